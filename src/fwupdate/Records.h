@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvane::fwupdate {
+
+// What a task knows about the attached device.
+struct DeviceInfo {
+    bool present = false;
+    bool multipleDevices = false;
+    std::string name;
+    std::string version;
+    std::int32_t extraNumber = 0;
+    std::string extraText1;
+    std::string extraText2;
+};
+
+// What a task knows about its firmware image.
+struct ImageInfo {
+    bool present = false;
+    std::string name;
+    std::string version;
+    std::string extraText1;
+    std::string extraText2;
+};
+
+enum class TaskPropertyId : std::int32_t {
+    DryRunMode = 1,
+    StressMode = 2,
+    PowerCycleMiracast = 3,
+    BundlePath = 4,
+};
+
+// Both members are always present; the property id decides which one is read.
+struct TaskPropertyValue {
+    bool boolValue = false;
+    std::string stringValue;
+};
+
+// How the image's version (target) relates to the device's (current).
+enum class VersionRelation : std::int32_t {
+    Unknown = 0,
+    TargetNewer = 1,
+    TargetSame = 2,
+    TargetOlder = 3,
+};
+
+} // namespace corvane::fwupdate
