@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libargtable2-dev libplist-dev libusb-1.0-0-dev nlohmann-json3-dev
+  libargtable2-dev libplist-dev libutfcpp-dev libusb-1.0-0-dev nlohmann-json3-dev
   libcurl4-openssl-dev libpugixml-dev
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   umockdev libumockdev-dev
