@@ -12,6 +12,7 @@ packages=(
   umockdev libumockdev-dev
   clang libclang-rt-14-dev
   python3 python3-botocore
+  locales
 )
 # The machine's own Node.js is used when present; Debian's nodejs conflicts with it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

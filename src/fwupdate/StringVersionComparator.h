@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fwupdate/Records.h"
+#include "util/ClassicStof.h"
 
 #include <stdexcept>
 #include <string>
@@ -47,7 +48,7 @@ private:
     {
         if (a.size() == b.size())
             return a.compare(b) < 0;
-        return std::stof(a) < std::stof(b);
+        return util::classic_stof(a) < util::classic_stof(b);
     }
 
     static VersionRelation Compare(const String& current, const String& target)

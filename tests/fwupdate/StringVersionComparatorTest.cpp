@@ -1,4 +1,5 @@
 #include "fwupdate/StringVersionComparator.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -81,5 +82,16 @@ INSTANTIATE_TEST_SUITE_P(ConversionFailures, StringVersionComparatorTest,
                                          Case{"a", "bb", Unknown},
                                          Case{"1.a", "1.bb", Unknown},
                                          Case{"1e39", "1", Unknown}));
+
+// A toolkit that sets the user's locale must not change the decimal
+// fraction read from a remainder ("0.5" against "0").
+TEST(StringVersionComparator, IgnoresTheProcessLocale)
+{
+    corvane::test::CommaLocale locale;
+    if (!locale.Active())
+        GTEST_SKIP() << "no de_DE locale sources on this machine";
+    EXPECT_EQ(StringVersionComparator<char>()("2.0.5", "2.0"), Older);
+    EXPECT_EQ(StringVersionComparator<char>()("2.0", "2.0.5"), Newer);
+}
 
 } // namespace
