@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 
@@ -9,7 +10,14 @@ namespace corvane::util {
 class Result {
 public:
     Result(bool success) : success_(success) {}
-    Result(unsigned long error) : success_(false), error_(error) {}
+    // Any integer but bool is an error code, 0 included. One constructor for
+    // all of them, so that Result(31) or Result(status) with a 32-bit status
+    // is not ambiguous with Result(bool).
+    template <typename Code>
+        requires std::integral<Code> && (!std::same_as<Code, bool>)
+    Result(Code error) : success_(false), error_(static_cast<unsigned long>(error))
+    {
+    }
 
     explicit operator bool() const { return success_; }
     std::uint64_t GetError() const { return error_; }

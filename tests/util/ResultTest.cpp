@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 
 using corvane::util::MacError;
@@ -25,6 +26,12 @@ TEST(Result, ConstructionFromBoolAndFromCode)
 
     const Result zero(0ul);
     EXPECT_FALSE(static_cast<bool>(zero)) << "a code, even 0, is a failure";
+
+    const Result fromInt(31);
+    EXPECT_FALSE(static_cast<bool>(fromInt));
+    EXPECT_EQ(fromInt.GetError(), 31u);
+    const Result fromStatus(std::uint32_t{0xE00002ED});
+    EXPECT_EQ(fromStatus.GetError(), 0xE00002EDu);
 }
 
 TEST(Result, TextIsTheErrorCodeWhateverTheOutcome)
