@@ -246,6 +246,8 @@ struct StatusCase {
     int status;
     size_t attempts;
     std::chrono::milliseconds slept;
+
+    friend void PrintTo(const StatusCase& c, std::ostream* out) { *out << "status " << c.status; }
 };
 
 class ServerAnswerTest : public StoreClientTest, public testing::WithParamInterface<StatusCase> {};

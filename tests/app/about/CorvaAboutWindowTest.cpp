@@ -10,6 +10,13 @@
 
 using corvane::app::CorvaAboutWindow;
 
+// Fontconfig keeps its caches until exit without freeing them, which the
+// leak checker of sanitizer builds would report at the end of every test.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 // One application for the process, drawn off screen; kept like the window.
