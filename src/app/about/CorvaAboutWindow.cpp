@@ -53,7 +53,7 @@ CorvaAboutWindow::CorvaAboutWindow()
     product->setFont(font);
 
     version_ = new QLabel(QStringLiteral("%1 %2").arg(qtTrId("Version"), CorvaGenUtil::GetBundleVersion()));
-    copyright_ = new QLabel(QStringLiteral("%1 \u00A9 %2 %3, %4. %5")
+    copyright_ = new QLabel(QStringLiteral("%1 \u00A9 %2 %3, %4 %5")
                                 .arg(qtTrId("Copyright"), QString::number(QDate::currentDate().year()),
                                      kRegionalCompany, kMakerCompany, qtTrId("AllRightsReserved")));
 
