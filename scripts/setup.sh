@@ -2,6 +2,7 @@
 # Installs every Debian package the project needs to build, run and test.
 # Non-interactive and idempotent: does nothing when all packages are present.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -30,3 +31,12 @@ if ((${#missing[@]})); then
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# Test-only servers from npm, pinned by their lock files; reinstalled only when
+# the lock file changed.
+for dir in "$root/tests/analytic/s3"; do
+  installed="$dir/node_modules/.package-lock.json"
+  if [[ ! -f "$installed" || "$dir/package-lock.json" -nt "$installed" ]]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done

@@ -1,0 +1,149 @@
+#include "app/CorvaGenUtil.h"
+
+#include "platform/bundle/Bundle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace corvane::app {
+
+namespace {
+
+std::optional<std::string> BundleIdentifier(const std::filesystem::path& bundle)
+{
+    return platform::Bundle(bundle).InfoString("CFBundleIdentifier");
+}
+
+QString ReadTrimmed(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// A value of an os-release file, without its quotes.
+QString OsReleaseValue(const QString& contents, const QString& name)
+{
+    const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(name), QRegularExpression::MultilineOption);
+    QString value = line.match(contents).captured(1).trimmed();
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value.replace(QLatin1String("\\\""), QLatin1String("\""));
+}
+
+} // namespace
+
+QString CorvaGenUtil::DefaultTempDirectory()
+{
+    QString path = QDir::tempPath();
+    if (const auto identifier = platform::Bundle::Main().InfoString("CFBundleIdentifier"))
+        path = QStringLiteral("%1/%2").arg(path, QString::fromStdString(*identifier));
+    QDir().mkpath(path);
+    return path;
+}
+
+QString CorvaGenUtil::TempUniqueFile()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const double seconds = std::chrono::duration<double>(now).count();
+    const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return QStringLiteral("%1/%2-%3").arg(DefaultTempDirectory(), unique, QString::asprintf("%f", seconds));
+}
+
+QVariantMap CorvaGenUtil::DefaultLaunchAgentPropertyList()
+{
+    return QVariantMap{
+        {QStringLiteral("KeepAlive"), false},
+        {QStringLiteral("Label"), QStringLiteral("com.corvane.vc.VCHubService")},
+        {QStringLiteral("ProgramArguments"), QVariantList{QStringLiteral("/Library/Corvane/VCHubService.app")}},
+        {QStringLiteral("RunAtLoad"), true},
+    };
+}
+
+bool CorvaGenUtil::IsAppRunning(const QString& bundlePath)
+{
+    if (bundlePath.isEmpty())
+        return false;
+    const auto identifier = BundleIdentifier(bundlePath.toStdString());
+    if (!identifier)
+        return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code unreadable;
+        const auto program = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
+        if (unreadable)
+            continue;
+        const auto bundle = program.parent_path().parent_path() / "share" / program.filename();
+        if (BundleIdentifier(bundle) == identifier)
+            return true;
+    }
+    return false;
+}
+
+QString CorvaGenUtil::GetOperatingSystemInfo()
+{
+    QString contents = ReadTrimmed(QStringLiteral("/etc/os-release"));
+    if (contents.isEmpty())
+        contents = ReadTrimmed(QStringLiteral("/usr/lib/os-release"));
+    const QString name = OsReleaseValue(contents, QStringLiteral("NAME"));
+    QString version = OsReleaseValue(contents, QStringLiteral("VERSION"));
+    if (version.isEmpty())
+        version = OsReleaseValue(contents, QStringLiteral("VERSION_ID"));
+    if (name.isEmpty())
+        return QStringLiteral("Linux %1").arg(QSysInfo::kernelVersion());
+    return version.isEmpty() ? name : QStringLiteral("%1 %2").arg(name, version);
+}
+
+QString CorvaGenUtil::GetPlatformUUID()
+{
+    const QUuid product(ReadTrimmed(QStringLiteral("/sys/class/dmi/id/product_uuid")));
+    if (!product.isNull())
+        return product.toString(QUuid::WithoutBraces).toUpper();
+    const QString machineId = ReadTrimmed(QStringLiteral("/etc/machine-id"));
+    static const QRegularExpression hex32(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    if (!hex32.match(machineId).hasMatch())
+        return {};
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(machineId.mid(0, 8), machineId.mid(8, 4), machineId.mid(12, 4), machineId.mid(16, 4), machineId.mid(20))
+        .toUpper();
+}
+
+QTimer* CorvaGenUtil::CreateDispatchTimerWithInterval(double intervalSeconds, double leewaySeconds, QThread* queue,
+                                                      std::function<void()> block)
+{
+    if (!queue || !block)
+        return nullptr;
+    const auto interval = std::chrono::nanoseconds(static_cast<long long>(intervalSeconds * 1e9));
+    auto* timer = new QTimer;
+    timer->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(interval));
+    timer->setTimerType(leewaySeconds > 0 ? Qt::CoarseTimer : Qt::PreciseTimer);
+    timer->moveToThread(queue);
+    QObject::connect(timer, &QTimer::timeout, timer, block);
+    // The first firing is now; the timer is started on its own thread.
+    QMetaObject::invokeMethod(
+        timer,
+        [timer, block] {
+            block();
+            timer->start();
+        },
+        Qt::QueuedConnection);
+    return timer;
+}
+
+} // namespace corvane::app

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace corvane::app {
+
+// The contents of a property list file (XML or binary) as Qt values:
+// dictionaries as QVariantMap, arrays as QVariantList, and strings, numbers,
+// booleans, dates and data as themselves. Invalid when the file cannot be
+// read or parsed.
+QVariant ReadPropertyList(const QString& path);
+
+} // namespace corvane::app

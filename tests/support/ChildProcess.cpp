@@ -1,0 +1,83 @@
+#include "support/ChildProcess.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace corvane::test {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot create a pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    std::vector<char*> args;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const int error = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    output_ = pipeFds[0];
+    if (error != 0) {
+        close(output_);
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    Stop();
+}
+
+std::string ChildProcess::ReadLine()
+{
+    for (;;) {
+        if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+            std::string line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 1);
+            return line;
+        }
+        pollfd ready{output_, POLLIN, 0};
+        if (poll(&ready, 1, kStartTimeoutMs) <= 0)
+            throw std::runtime_error("no output from the child process");
+        char chunk[256];
+        const ssize_t count = read(output_, chunk, sizeof chunk);
+        if (count <= 0)
+            throw std::runtime_error("the child process ended");
+        buffer_.append(chunk, static_cast<size_t>(count));
+    }
+}
+
+void ChildProcess::Stop()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    if (output_ >= 0) {
+        close(output_);
+        output_ = -1;
+    }
+}
+
+} // namespace corvane::test
