@@ -1,16 +1,15 @@
 #include "fwupdate/controller/UpdateController.h"
 
 #include "fwupdate/ErrorCodes.h"
+#include "fwupdate/controller/DevicePathIds.h"
 #include "fwupdate/controller/Logger.h"
 #include "platform/clock/Clock.h"
 #include "util/PowerCheck.h"
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <exception>
 #include <future>
-#include <regex>
 #include <utility>
 
 namespace corvane::fwupdate::controller {
@@ -22,8 +21,7 @@ static_assert(util::powercheck::kHostBatteryLevelError == kErrorHostBatteryLevel
 
 namespace {
 
-// Lets a device settle (and a previous task's device come back) before a
-// task starts.
+// The pause before each task, and before the codec check.
 constexpr auto kPauseBeforeTask = 8s;
 constexpr int kTaskRetries = 3;
 
@@ -47,15 +45,6 @@ struct TaskInfo {
     // Read by the front end while the worker may change it (codec check).
     std::atomic<bool> enabled{true};
 };
-
-// The two ids of a device path, 0 for a group that does not convert.
-unsigned short ParseId(const std::ssub_match& group)
-{
-    const std::string text = group.str();
-    unsigned int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    return ec == std::errc() && value <= 0xFFFF ? static_cast<unsigned short>(value) : 0;
-}
 
 } // namespace
 
@@ -317,17 +306,11 @@ bool UpdateController::IsIdle()
 
 bool UpdateController::IsDeviceInteresting(const std::string& devicePath) const
 {
-    static const std::regex ids("VID_([[:xdigit:]]{4})&PID_([[:xdigit:]]{4})",
-                                std::regex::ECMAScript | std::regex::icase);
-    std::smatch match;
-    if (!std::regex_search(devicePath, match, ids))
-        return false;
-    const unsigned short vendorId = ParseId(match[1]);
-    const unsigned short productId = ParseId(match[2]);
-    if (vendorId == 0 || productId == 0)
+    const auto ids = FindDevicePathIds(devicePath);
+    if (!ids || ids->vendorId == 0 || ids->productId == 0)
         return false;
     for (const auto& [id, info] : impl_->tasks) {
-        if (info.task->IsDeviceInteresting(vendorId, productId))
+        if (info.task->IsDeviceInteresting(ids->vendorId, ids->productId))
             return true;
     }
     return false;
