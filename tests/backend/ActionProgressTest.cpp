@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -17,6 +18,11 @@ struct ProgressCase {
     int total;
     int expected;
 };
+
+void PrintTo(const ProgressCase& c, std::ostream* out)
+{
+    *out << c.done << " of " << c.total;
+}
 
 class ActionProgressUpdate : public testing::TestWithParam<ProgressCase> {};
 

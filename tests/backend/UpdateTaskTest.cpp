@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -190,6 +191,11 @@ struct RefusedRun {
     bool imageOpens;
 };
 
+void PrintTo(const RefusedRun& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class UpdateTaskRefusal : public testing::TestWithParam<RefusedRun> {};
 
 TEST_P(UpdateTaskRefusal, ReleasesTheLocksAndStaysIdle)
@@ -265,12 +271,19 @@ TEST_F(UpdateTaskTest, FrontEndPollingWhileTheWorkerRuns)
             std::this_thread::yield();
         }
     };
-    std::thread frontEnd([&] {
+    // Progress is polled from one thread (the window's background queue),
+    // records are read from another (the main thread).
+    std::thread progressPoller([&] {
         while (!done) {
             const int progress = task.GetUpdateProgress();
             EXPECT_GE(progress, -1);
             EXPECT_LE(progress, 100);
             task.GetErrorCode();
+            std::this_thread::yield();
+        }
+    });
+    std::thread recordReader([&] {
+        while (!done) {
             task.GetImageInfo();
             task.GetDeviceInfo(false);
             bool success = false;
@@ -283,7 +296,8 @@ TEST_F(UpdateTaskTest, FrontEndPollingWhileTheWorkerRuns)
         task.Reset();
     }
     done = true;
-    frontEnd.join();
+    progressPoller.join();
+    recordReader.join();
     EXPECT_EQ(task.updates, 20);
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ Supply Battery(std::string name, std::optional<std::string> capacity, std::strin
 
 // A wireless mouse's battery: a supply of a device, not of the host.
 const Supply kMouse{"0003:046D:4082.0001", "Battery", "5", "Discharging", "Device"};
+
+void PrintTo(const PowerCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 class PowerCheck : public testing::TestWithParam<PowerCase> {};
 
