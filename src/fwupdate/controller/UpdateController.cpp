@@ -432,8 +432,6 @@ void UpdateController::RunTasks()
 
 UpdateController::State UpdateController::WalkTasks()
 {
-    if (impl_->tasks.empty())
-        return State::Succeeded;
     bool failed = false;
     for (auto& [id, info] : impl_->tasks) {
         IUpdateTask& task = *info.task;
