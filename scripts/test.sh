@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the whole project with warnings as errors and
-# address+undefined sanitizers, and runs the whole test suite.
+# address+undefined sanitizers, and runs the whole test suite. Then builds the
+# test programs labelled "concurrency" with the thread sanitizer and runs them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -8,3 +9,10 @@ build="$root/build/test"
 "$root/scripts/build.sh" "$build" -DCORVA_WERROR=ON -DCORVA_SANITIZE=address
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+tsan="$root/build/tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCORVA_WERROR=ON -DCORVA_SANITIZE=thread -DCORVA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$tsan" --target corva_concurrency_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir "$tsan" --output-on-failure -j "$(nproc)" -L concurrency

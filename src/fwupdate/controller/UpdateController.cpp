@@ -1,0 +1,555 @@
+#include "fwupdate/controller/UpdateController.h"
+
+#include "fwupdate/ErrorCodes.h"
+#include "fwupdate/controller/DevicePathIds.h"
+#include "fwupdate/controller/Logger.h"
+#include "platform/clock/Clock.h"
+#include "util/PowerCheck.h"
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <utility>
+
+namespace corvane::fwupdate::controller {
+
+using util::LogLevel;
+using namespace std::chrono_literals;
+
+static_assert(util::powercheck::kHostBatteryLevelError == kErrorHostBatteryLevel);
+
+namespace {
+
+// The pause before each task, and before the codec check.
+constexpr auto kPauseBeforeTask = 8s;
+constexpr int kTaskRetries = 3;
+
+const std::string kMiracastId = "amiracast";
+const std::string kAudioId = "audio";
+const std::string kCodecId = "codec";
+const std::string kEepromId = "eeprom";
+
+enum class TaskKind {
+    Ordinary,
+    Miracast,
+    Audio,
+    Codec,
+};
+
+struct TaskInfo {
+    explicit TaskInfo(std::unique_ptr<IUpdateTask> owned) : task(std::move(owned)) {}
+    TaskInfo(TaskInfo&& other) noexcept : task(std::move(other.task)), enabled(other.enabled.load()) {}
+
+    std::unique_ptr<IUpdateTask> task;
+    // Read by the front end while the worker may change it (codec check).
+    std::atomic<bool> enabled{true};
+};
+
+} // namespace
+
+struct UpdateController::Impl {
+    explicit Impl(ControllerServices controllerServices) : services(std::move(controllerServices)) {}
+
+    TaskInfo* Find(const std::string& id)
+    {
+        for (auto& [taskId, info] : tasks) {
+            if (taskId == id)
+                return &info;
+        }
+        return nullptr;
+    }
+
+    const ControllerServices services;
+    // Shared with the front end's thread while a worker runs.
+    std::atomic<int> errorCode{kNoError};
+    std::atomic<State> state{State::Idle};
+    std::atomic<IUpdateTask*> currentTask{nullptr};
+    std::atomic<bool> updaterRelaunch{false};
+
+    std::unique_ptr<Logger> logger;
+    std::unique_ptr<util::IPnpProvider> pnpProvider;
+    // Not changed while a run is in progress.
+    std::vector<std::pair<std::string, TaskInfo>> tasks;
+    std::string storedBleName;
+    std::future<void> worker;
+    // Touched only by StartUpdate before the worker starts, and by the worker.
+    IUpdateTask* miracastTask = nullptr;
+    bool startedByLauncher = false;
+};
+
+UpdateController::UpdateController() : UpdateController(ControllerServices{}) {}
+
+UpdateController::UpdateController(ControllerServices services)
+    : impl_(std::make_unique<Impl>(std::move(services)))
+{
+    impl_->logger = std::make_unique<Logger>();
+    try {
+        impl_->pnpProvider = impl_->services.createPnpProvider();
+    } catch (const std::exception& e) {
+        // No sink is attached yet; the controller works without device events.
+        LogMessage(std::string("Unable to create Windows PnP provider: ") + e.what(), LogLevel::Debug);
+    }
+}
+
+UpdateController::~UpdateController()
+{
+    if (impl_->worker.valid())
+        impl_->worker.wait();
+    while (!impl_->tasks.empty())
+        impl_->tasks.pop_back();
+    impl_->pnpProvider.reset();
+    impl_->logger.reset();
+}
+
+bool UpdateController::RegisterTask(std::unique_ptr<IUpdateTask> task)
+{
+    std::string id = task->GetId();
+    if (impl_->Find(id))
+        return false;
+    impl_->tasks.emplace_back(std::move(id), TaskInfo(std::move(task)));
+    return true;
+}
+
+std::vector<const IUpdateTask*> UpdateController::GetTasks() const
+{
+    std::vector<const IUpdateTask*> tasks;
+    for (const auto& [id, info] : impl_->tasks)
+        tasks.push_back(info.task.get());
+    return tasks;
+}
+
+std::vector<IUpdateTask*> UpdateController::GetMutableTasks()
+{
+    std::vector<IUpdateTask*> tasks;
+    for (const auto& [id, info] : impl_->tasks)
+        tasks.push_back(info.task.get());
+    return tasks;
+}
+
+util::ILogger* UpdateController::GetLogger() const
+{
+    return impl_->logger.get();
+}
+
+util::IPnpProvider* UpdateController::GetPnpProvider() const
+{
+    return impl_->pnpProvider.get();
+}
+
+bool UpdateController::SetTaskImageProvider(std::string taskId, std::unique_ptr<IImageProvider> provider)
+{
+    TaskInfo* info = impl_->Find(taskId);
+    if (!info)
+        return false;
+    info->task->SetImageProvider(std::move(provider));
+    return true;
+}
+
+bool UpdateController::SetTaskProperty(std::string taskId, TaskPropertyId id, const TaskPropertyValue& value)
+{
+    if (GetState() == State::Running)
+        return false;
+    TaskInfo* info = impl_->Find(taskId);
+    if (!info)
+        return false;
+    info->task->SetProperty(id, value);
+    return true;
+}
+
+bool UpdateController::IsTaskEnabled(std::string taskId) const
+{
+    const TaskInfo* info = impl_->Find(taskId);
+    return info && info->enabled;
+}
+
+bool UpdateController::SetTaskEnabled(std::string taskId, bool enabled)
+{
+    if (GetState() == State::Running && !impl_->updaterRelaunch)
+        return false;
+    TaskInfo* info = impl_->Find(taskId);
+    if (!info)
+        return false;
+    info->enabled = enabled;
+    return true;
+}
+
+bool UpdateController::StartUpdate()
+{
+    if (GetState() != State::Idle)
+        return false;
+    int enabledTasks = 0;
+    bool multipleDevices = false;
+    for (const auto& [id, info] : impl_->tasks) {
+        if (info.enabled)
+            ++enabledTasks;
+        if (info.task->GetDeviceInfo(false).multipleDevices)
+            multipleDevices = true;
+    }
+    if (enabledTasks == 0) {
+        LogMessage("No enabled tasks. Nothing to do.", LogLevel::Warning);
+        SetErrorCode(kErrorNoEnabledUpdates);
+        return false;
+    }
+    if (multipleDevices) {
+        LogMessage("Multiple devices detected", LogLevel::Warning);
+        SetErrorCode(kErrorMultipleDeviceFail);
+        return false;
+    }
+    // The previous worker has published its result, but may not have
+    // returned yet.
+    if (impl_->worker.valid())
+        impl_->worker.wait();
+    SetState(State::Running);
+    impl_->miracastTask = nullptr;
+    SetCurrentTask(nullptr);
+    try {
+        impl_->worker = impl_->services.startWorker([this] { RunTasks(); });
+    } catch (const std::exception& e) {
+        LogMessage(std::string("Unable to start the update worker: ") + e.what(), LogLevel::Error);
+        SetState(State::Idle);
+        return false;
+    }
+    return true;
+}
+
+bool UpdateController::CanPerformUpdate()
+{
+    if (GetState() == State::Running)
+        return true;
+    const util::Result power = impl_->services.checkHostPower();
+    if (!power) {
+        SetErrorCode(static_cast<int>(power.GetError()));
+        return false;
+    }
+    for (const auto& [id, info] : impl_->tasks) {
+        if (info.enabled && !info.task->CanPerformUpdate()) {
+            SetErrorCode(info.task->GetErrorCode());
+            return false;
+        }
+    }
+    return true;
+}
+
+int UpdateController::GetErrorCode() const
+{
+    if (const int code = impl_->errorCode; code != kNoError)
+        return code;
+    for (const auto& [id, info] : impl_->tasks) {
+        if (!info.enabled)
+            continue;
+        if (const int code = info.task->GetErrorCode(); code != kNoError)
+            return code;
+    }
+    return kNoError;
+}
+
+void UpdateController::Reset()
+{
+    if (GetState() == State::Running)
+        return;
+    for (const auto& [id, info] : impl_->tasks)
+        info.task->Reset();
+    SetState(State::Idle);
+    SetErrorCode(kNoError);
+}
+
+int UpdateController::GetCurrentOperationProgress() const
+{
+    const IUpdateTask* task = GetCurrentTask();
+    return task ? task->GetUpdateProgress() : -1;
+}
+
+int UpdateController::GetTotalProgress() const
+{
+    switch (GetState()) {
+    case State::Succeeded:
+    case State::Failed:
+        return 100;
+    case State::Idle:
+        return -1;
+    case State::Running:
+        break;
+    }
+    int enabledTasks = 0;
+    int sum = 0;
+    for (const auto& [id, info] : impl_->tasks) {
+        if (!info.enabled)
+            continue;
+        ++enabledTasks;
+        // A task not started yet counts with its -1.
+        sum += info.task->GetUpdateProgress();
+    }
+    return enabledTasks == 0 ? -1 : sum / enabledTasks;
+}
+
+bool UpdateController::GetUpdateResult(bool& success) const
+{
+    switch (GetState()) {
+    case State::Succeeded:
+        success = true;
+        return true;
+    case State::Failed:
+        success = false;
+        return true;
+    case State::Idle:
+    case State::Running:
+        break;
+    }
+    return false;
+}
+
+bool UpdateController::IsIdle()
+{
+    return GetState() != State::Running;
+}
+
+bool UpdateController::IsDeviceInteresting(const std::string& devicePath) const
+{
+    const auto ids = FindDevicePathIds(devicePath);
+    if (!ids || ids->vendorId == 0 || ids->productId == 0)
+        return false;
+    for (const auto& [id, info] : impl_->tasks) {
+        if (info.task->IsDeviceInteresting(ids->vendorId, ids->productId))
+            return true;
+    }
+    return false;
+}
+
+void UpdateController::RevertToDefaultMode()
+{
+    if (GetState() == State::Running)
+        return;
+    for (const auto& [id, info] : impl_->tasks)
+        info.task->RevertToDefaultMode();
+}
+
+void UpdateController::SetStartedByLauncher(bool startedByLauncher)
+{
+    impl_->startedByLauncher = startedByLauncher;
+}
+
+void UpdateController::SetUpdaterRelaunch(bool relaunch)
+{
+    impl_->updaterRelaunch = relaunch;
+}
+
+bool UpdateController::SetVelmoraInfo(bool isVelmora)
+{
+    IUpdateTask* eeprom = FindTask(kEepromId);
+    return eeprom && eeprom->SetVelmoraInfo(isVelmora);
+}
+
+bool UpdateController::IsVelmora()
+{
+    IUpdateTask* eeprom = FindTask(kEepromId);
+    if (!eeprom)
+        return false;
+    bool isVelmora = false;
+    if (!eeprom->DetectIsVelmora(isVelmora))
+        LogMessage("Unable to detect device brand", LogLevel::Warning);
+    return isVelmora;
+}
+
+std::string UpdateController::GetStoredBleName()
+{
+    return impl_->storedBleName;
+}
+
+bool UpdateController::GetBleDeviceName(std::string& name)
+{
+    bool read = false;
+    for (const auto& [id, info] : impl_->tasks) {
+        if (id != kAudioId)
+            continue;
+        read = info.task->ReadBleDeviceName(name);
+        if (read)
+            impl_->storedBleName = name;
+    }
+    return read;
+}
+
+bool UpdateController::SetBleDeviceName(std::string name)
+{
+    bool written = false;
+    for (const auto& [id, info] : impl_->tasks) {
+        if (id == kAudioId)
+            written = info.task->WriteBleDeviceName(name);
+    }
+    return written;
+}
+
+UpdateController::State UpdateController::GetState() const
+{
+    return impl_->state;
+}
+
+void UpdateController::SetState(State state) const
+{
+    impl_->state = state;
+}
+
+void UpdateController::SetErrorCode(int code)
+{
+    impl_->errorCode = code;
+}
+
+IUpdateTask* UpdateController::GetCurrentTask() const
+{
+    return impl_->currentTask;
+}
+
+void UpdateController::SetCurrentTask(IUpdateTask* task)
+{
+    impl_->currentTask = task;
+}
+
+void UpdateController::LogMessage(const std::string& message, LogLevel level) const
+{
+    impl_->logger->Log(level, message);
+}
+
+IUpdateTask* UpdateController::FindTask(const std::string& id) const
+{
+    const TaskInfo* info = impl_->Find(id);
+    return info ? info->task.get() : nullptr;
+}
+
+void UpdateController::RunTasks()
+{
+    State outcome = State::Failed;
+    // Nothing may escape the worker: the run would stay Running for ever.
+    try {
+        outcome = WalkTasks();
+    } catch (const std::exception& e) {
+        LogMessage(std::string("Update stopped by an unexpected error: ") + e.what(), LogLevel::Error);
+    } catch (...) {
+        LogMessage("Update stopped by an unexpected error", LogLevel::Error);
+    }
+    SetState(outcome);
+    SetCurrentTask(nullptr);
+}
+
+UpdateController::State UpdateController::WalkTasks()
+{
+    bool failed = false;
+    for (auto& [id, info] : impl_->tasks) {
+        IUpdateTask& task = *info.task;
+        const std::string name = task.GetName();
+        TaskKind kind = TaskKind::Ordinary;
+        if (id == kMiracastId) {
+            kind = TaskKind::Miracast;
+            impl_->miracastTask = &task;
+        } else if (id == kAudioId) {
+            kind = TaskKind::Audio;
+        } else if (id == kCodecId) {
+            kind = TaskKind::Codec;
+            if (impl_->updaterRelaunch)
+                CheckCodecUpdatability(id, task);
+        }
+        if (!info.enabled) {
+            LogMessage("Skipping disabled task '" + name + "'.", LogLevel::Debug);
+            continue;
+        }
+        LogMessage("Starting task '" + name + "' ...", LogLevel::Info);
+        SetCurrentTask(&task);
+        platform::SleepFor(kPauseBeforeTask);
+        if (kind == TaskKind::Audio && impl_->miracastTask) {
+            LogMessage("Audio update is about to start, make sure Device mode is in usb mode.", LogLevel::Debug);
+            impl_->miracastTask->RevertToDefaultMode();
+        }
+        if (!task.PerformUpdate()) {
+            LogMessage("Task '" + name + "' failed to start.", LogLevel::Error);
+            return State::Failed;
+        }
+        // A task that reports no result counts as successful.
+        bool success = true;
+        task.GetUpdateResult(success);
+        if (success) {
+            LogMessage("Successfully completed task '" + name + "'.", LogLevel::Info);
+            continue;
+        }
+        LogMessage("Task '" + name + "' failed.", LogLevel::Error);
+        switch (kind) {
+        case TaskKind::Ordinary:
+            return State::Failed;
+        case TaskKind::Miracast:
+            if (!RetryMiracast(task, failed))
+                return State::Failed;
+            break;
+        case TaskKind::Audio:
+        case TaskKind::Codec:
+            if (RetryTask(task, name))
+                failed = true;
+            break;
+        }
+    }
+    return failed ? State::Failed : State::Succeeded;
+}
+
+void UpdateController::CheckCodecUpdatability(const std::string& id, IUpdateTask& task)
+{
+    platform::SleepFor(kPauseBeforeTask);
+    DeviceInfo device = task.GetDeviceInfo(false);
+    ImageInfo image = task.GetImageInfo();
+    if (device.present)
+        return;
+    LogMessage("Cant find codec device. Resetting..", LogLevel::Debug);
+    task.Reset();
+    device = task.GetDeviceInfo(false);
+    image = task.GetImageInfo();
+    if (!device.present || !image.present)
+        return;
+    const VersionRelation relation = task.GetVersionComparator()(device.version, image.version);
+    LogMessage("Set updatability of codec device.", LogLevel::Debug);
+    SetTaskEnabled(id, relation == VersionRelation::TargetNewer);
+}
+
+// A failed miracast update that says it may work when tried again gets one
+// more attempt. Sets `failed` when the task ended failed; false when the
+// retry could not even start.
+bool UpdateController::RetryMiracast(IUpdateTask& task, bool& failed)
+{
+    if (task.GetErrorCode() != kErrorMiracastRetryable) {
+        failed = true;
+        return true;
+    }
+    LogMessage("Retrying miracast update.", LogLevel::Debug);
+    task.Reset();
+    if (!task.PerformUpdate()) {
+        LogMessage("Failed to restart miracast update.", LogLevel::Warning);
+        return false;
+    }
+    // Without a result the retry counts as failed, like the first attempt.
+    bool success = false;
+    task.GetUpdateResult(success);
+    if (success)
+        LogMessage("Miracast firmware updated successfully after retry.", LogLevel::Info);
+    else
+        failed = true;
+    return true;
+}
+
+// Tries a failed audio or codec update again, up to three times. True when
+// the task is still failed after its retries.
+bool UpdateController::RetryTask(IUpdateTask& task, const std::string& name)
+{
+    for (int attempt = 1; attempt <= kTaskRetries; ++attempt) {
+        LogMessage("Will retry task '" + name + "' update.  Try times: " + std::to_string(attempt), LogLevel::Warning);
+        task.Reset();
+        if (!task.PerformUpdate()) {
+            LogMessage("Task '" + name + "' failed to start.", LogLevel::Error);
+            return true;
+        }
+        bool success = true;
+        task.GetUpdateResult(success);
+        if (success) {
+            LogMessage("Successfully completed task '" + name + "'.", LogLevel::Info);
+            return false;
+        }
+        LogMessage("Task '" + name + "' failed.", LogLevel::Error);
+    }
+    return true;
+}
+
+} // namespace corvane::fwupdate::controller
