@@ -1,3 +1,4 @@
+#include "platform/bundle/Bundle.h"
 #include "platform/clock/Clock.h"
 #include "platform/usb/UsbHost.h"
 #include "platform/usb/UsbIds.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 using namespace std::chrono_literals;
 using namespace corvane::platform::usb;
@@ -304,6 +307,50 @@ TEST(UvcDeviceOwnership, TheOpenedDeviceIsReleasedWithTheCameraObject)
     EXPECT_EQ(*host->live, 0);
     EXPECT_FALSE(UvcDeviceFactory().DetectMultipleDevice(kCamera, DeviceType::Video, 1));
     EXPECT_EQ(*host->live, 0) << "the single-match lookup closes what it opened";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UvcDeviceTest, TheShippedFirmwareImageUpdatesTheCameraThroughTheDeviceObject)
+{
+    const auto path = corvane::platform::Bundle::Main().PathForResource("VIDEO", "bin");
+    ASSERT_TRUE(path);
+    std::ifstream in(*path, std::ios::binary);
+    const Bytes image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text(image.begin(), image.end());
+    const auto marker = text.find("VERSIONMAGIC<") + 13;
+    const std::string version = text.substr(marker, text.find('>', marker) - marker);
+
+    auto device = Open();
+    ASSERT_TRUE(device->SetXuControl(kAitCustom, 4, {1, 0, 0, 1, 0, 0, 0, 0}));
+    Bytes status;
+    ASSERT_TRUE(device->GetXuControl(kAitCustom, 5, status));
+    ASSERT_EQ(status[0], 0);
+    for (std::size_t at = 0; at < image.size(); at += 32) {
+        Bytes piece(32, 0);
+        std::copy(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(std::min(image.size(), at + 32)),
+                  piece.begin());
+        ASSERT_TRUE(device->SetXuControl(kAitCustom, 3, piece)) << at;
+    }
+    ASSERT_TRUE(device->SetXuControl(kAitCustom, 4, {1, 1, 0, 0, 0, 0, 0, 0}));
+    do {
+        corvane::platform::SleepFor(2s);
+        ASSERT_TRUE(device->GetXuControl(kAitCustom, 5, status));
+    } while (status[0] == 0x01);
+    ASSERT_EQ(status[0], 0);
+    ASSERT_TRUE(device->SetXuControl(kPeripheral, 17, {1, 0, 0, 0}));
+    EXPECT_FALSE(UvcDeviceFactory().CreateUvcDevice(kCamera)) << "away while rebooting";
+    corvane::platform::SleepFor(3s);
+
+    device = UvcDeviceFactory().CreateUvcDevice(kCamera);
+    ASSERT_TRUE(device);
+    Bytes value;
+    ASSERT_TRUE(device->GetXuControl(kDeviceInfo, 1, value));
+    EXPECT_EQ(std::to_string(value[1]) + "." + std::to_string(value[0]) + "." +
+                  std::to_string(value[2] | value[3] << 8),
+              version);
 }
 
 } // namespace

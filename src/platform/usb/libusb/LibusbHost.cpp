@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -62,6 +63,18 @@ void ForEachAltSetting(const libusb_config_descriptor& config, Visit visit)
     }
 }
 
+UsbStatus ControlTransfer(libusb_device_handle* handle, DeviceRequest& request)
+{
+    request.wLenDone = 0;
+    const int result =
+        libusb_control_transfer(handle, request.bmRequestType, request.bRequest, request.wValue, request.wIndex,
+                                static_cast<unsigned char*>(request.pData), request.wLength, kTransferTimeoutMs);
+    if (result < 0)
+        return StatusFromLibusb(result);
+    request.wLenDone = static_cast<std::uint32_t>(result);
+    return kUsbSuccess;
+}
+
 class LibusbInterface final : public IUsbInterface {
 public:
     LibusbInterface(libusb_device_handle* handle, std::uint8_t number) : handle_(handle), number_(number) {}
@@ -70,17 +83,7 @@ public:
     UsbStatus Open() override { return StatusFromLibusb(libusb_claim_interface(handle_, number_)); }
     UsbStatus Close() override { return StatusFromLibusb(libusb_release_interface(handle_, number_)); }
 
-    UsbStatus ControlRequest(DeviceRequest& request) override
-    {
-        request.wLenDone = 0;
-        const int result =
-            libusb_control_transfer(handle_, request.bmRequestType, request.bRequest, request.wValue, request.wIndex,
-                                    static_cast<unsigned char*>(request.pData), request.wLength, kTransferTimeoutMs);
-        if (result < 0)
-            return StatusFromLibusb(result);
-        request.wLenDone = static_cast<std::uint32_t>(result);
-        return kUsbSuccess;
-    }
+    UsbStatus ControlRequest(DeviceRequest& request) override { return ControlTransfer(handle_, request); }
 
 private:
     libusb_device_handle* handle_;
@@ -103,11 +106,7 @@ public:
 
     const UsbDeviceProperties& Properties() const override { return properties_; }
 
-    UsbStatus DeviceRequest(usb::DeviceRequest& request) override
-    {
-        LibusbInterface endpointZero(handle_, 0);
-        return endpointZero.ControlRequest(request);
-    }
+    UsbStatus DeviceRequest(usb::DeviceRequest& request) override { return ControlTransfer(handle_, request); }
 
     std::vector<std::uint8_t> FindInterfaces(std::uint8_t interfaceClass, std::uint8_t subclass) override
     {
@@ -163,8 +162,15 @@ public:
     {
         libusb_device_handle* handle = nullptr;
         const int result = libusb_open(device_, &handle);
-        if (result != LIBUSB_SUCCESS)
+        if (result != LIBUSB_SUCCESS) {
+            // Most often a missing access right (see the project's udev rule).
+            char text[96];
+            std::snprintf(text, sizeof text, "USB: unable to open device %04x:%04x at location 0x%08x: %s",
+                          properties_.vendorId, properties_.productId, properties_.locationId,
+                          libusb_error_name(result));
+            std::cerr << text << std::endl;
             return StatusFromLibusb(result);
+        }
         device = std::make_unique<LibusbDevice>(handle, properties_);
         return kUsbSuccess;
     }
