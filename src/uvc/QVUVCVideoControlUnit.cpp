@@ -24,7 +24,8 @@ std::uint32_t QVUVCVideoControlUnit::Get_UVCX_Property_Size(unsigned selector, u
     const std::uint32_t status =
         interface_->getData(kUvcGetLen, value, wLength, static_cast<int>(selector), unitId);
     if (status == 0)
-        *length = static_cast<unsigned>(value[0] | value[1] << 8 | value[2] << 16) | static_cast<unsigned>(value[3]) << 24;
+        *length = static_cast<unsigned>(value[0] | value[1] << 8 | value[2] << 16) |
+                  static_cast<unsigned>(value[3]) << 24;
     return status;
 }
 

@@ -172,7 +172,8 @@ TEST(QVCUVCInterface, ExcessUnitsAndControlBytesAreIgnored)
     std::vector<Bytes> videoControl{kHeader};
     videoControl.push_back(ExtensionUnit(1, Bytes(12, 0xAB), 1, 0));
     for (int i = 1; i < 33; ++i)
-        videoControl.push_back(ExtensionUnit(static_cast<std::uint8_t>(i + 1), {0x01}, 1, static_cast<std::uint8_t>(i)));
+        videoControl.push_back(
+            ExtensionUnit(static_cast<std::uint8_t>(i + 1), {0x01}, 1, static_cast<std::uint8_t>(i)));
     auto device = Camera(videoControl);
     QVCUVCInterface interface(&device);
     const auto info = interface.getExtensionUnitInfo();

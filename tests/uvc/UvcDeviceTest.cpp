@@ -108,7 +108,8 @@ TEST_F(UvcDeviceTest, ReadsReachTheCameraAsLengthQueryThenCurrentValue)
         std::uint8_t selector;
         std::uint16_t unitId, lenLength, length;
     };
-    for (const auto& c : {Case{&kDeviceInfo, 1, kDeviceInfoUnitId, 2, 4}, Case{&kDeviceInfo, 3, kDeviceInfoUnitId, 2, 2},
+    for (const auto& c : {Case{&kDeviceInfo, 1, kDeviceInfoUnitId, 2, 4},
+                          Case{&kDeviceInfo, 3, kDeviceInfoUnitId, 2, 2},
                           Case{&kAitCustom, 5, kAitCustomUnitId, 4, 8}, Case{&kTestDebug, 4, kTestDebugUnitId, 4, 1}}) {
         auto device = Open();
         Bytes value(32, 0xEE);
@@ -145,7 +146,8 @@ TEST_F(UvcDeviceTest, WritesReachTheCameraExactly)
     for (std::size_t i = 0; i < piece.size(); ++i)
         piece[i] = static_cast<std::uint8_t>(i);
     for (const auto& c : {Case{&kAitCustom, 4, kAitCustomUnitId, {1, 0, 0, 1, 0, 0, 0, 0}},
-                          Case{&kAitCustom, 3, kAitCustomUnitId, piece}, Case{&kTestDebug, 3, kTestDebugUnitId, {0x21, 0x01}},
+                          Case{&kAitCustom, 3, kAitCustomUnitId, piece},
+                          Case{&kTestDebug, 3, kTestDebugUnitId, {0x21, 0x01}},
                           Case{&kTestDebug, 4, kTestDebugUnitId, {0xAA}}}) {
         EXPECT_TRUE(device->SetXuControl(*c.unit, c.selector, c.payload));
         const auto requests = ClassRequests();
@@ -330,8 +332,8 @@ TEST_F(UvcDeviceTest, TheShippedFirmwareImageUpdatesTheCameraThroughTheDeviceObj
     ASSERT_EQ(status[0], 0);
     for (std::size_t at = 0; at < image.size(); at += 32) {
         Bytes piece(32, 0);
-        std::copy(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(std::min(image.size(), at + 32)),
-                  piece.begin());
+        const auto end = std::min(image.size(), at + 32);
+        std::copy(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(end), piece.begin());
         ASSERT_TRUE(device->SetXuControl(kAitCustom, 3, piece)) << at;
     }
     ASSERT_TRUE(device->SetXuControl(kAitCustom, 4, {1, 1, 0, 0, 0, 0, 0, 0}));

@@ -149,7 +149,8 @@ private:
 
 class LibusbService final : public IUsbService {
 public:
-    explicit LibusbService(libusb_device* device) : device_(libusb_ref_device(device)), properties_(PropertiesOf(device))
+    explicit LibusbService(libusb_device* device)
+        : device_(libusb_ref_device(device)), properties_(PropertiesOf(device))
     {
     }
     ~LibusbService() override { libusb_unref_device(device_); }
