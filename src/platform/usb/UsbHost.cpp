@@ -1,0 +1,64 @@
+#include "platform/usb/UsbHost.h"
+
+#include "platform/usb/emulated/EmulatedEnvironment.h"
+#include "platform/usb/libusb/LibusbHost.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace corvane::platform::usb {
+
+namespace {
+
+std::mutex hostMutex;
+
+std::shared_ptr<IUsbHost>& CurrentHost()
+{
+    static std::shared_ptr<IUsbHost> host;
+    return host;
+}
+
+std::shared_ptr<IUsbHost> CreateHostFromEnvironment()
+{
+    const char* backend = std::getenv("CORVA_USB_BACKEND");
+    const std::string name = backend ? backend : "";
+    if (name == "emulated")
+        return emulated::CreateHostFromEnvironment();
+    if (!name.empty() && name != "libusb")
+        std::cerr << "Unknown CORVA_USB_BACKEND \"" << name << "\"; using libusb." << std::endl;
+    return std::make_shared<libusb::LibusbHost>();
+}
+
+} // namespace
+
+std::shared_ptr<IUsbHost> Host()
+{
+    std::lock_guard lock(hostMutex);
+    auto& host = CurrentHost();
+    if (!host)
+        host = CreateHostFromEnvironment();
+    return host;
+}
+
+void SetHost(std::shared_ptr<IUsbHost> host)
+{
+    std::lock_guard lock(hostMutex);
+    CurrentHost() = std::move(host);
+}
+
+ScopedHost::ScopedHost(std::shared_ptr<IUsbHost> host)
+{
+    std::lock_guard lock(hostMutex);
+    previous_ = std::exchange(CurrentHost(), std::move(host));
+}
+
+ScopedHost::~ScopedHost()
+{
+    std::lock_guard lock(hostMutex);
+    CurrentHost() = std::move(previous_);
+}
+
+} // namespace corvane::platform::usb

@@ -1,0 +1,289 @@
+#include "platform/usb/emulated/EmulatedUsbHost.h"
+
+#include "platform/usb/UsbSubscribers.h"
+#include "platform/usb/emulated/CameraDescriptors.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace corvane::platform::usb::emulated {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+struct Seen {
+    std::uint64_t connection = 0;
+    UsbDeviceProperties properties;
+};
+
+} // namespace
+
+struct EmulatedUsbHost::Impl {
+    std::vector<std::shared_ptr<VirtualCamera>> cameras;
+    std::optional<CameraStateFile> stateFile;
+    std::mutex saveMutex;
+
+    UsbSubscribers subscribers;
+    std::mutex pollMutex;
+    std::vector<Seen> seen;
+
+    std::mutex threadMutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+
+    void Save()
+    {
+        if (!stateFile)
+            return;
+        std::lock_guard lock(saveMutex);
+        if (!stateFile->Save(cameras))
+            std::cerr << "Emulated camera: unable to write the state file " << stateFile->Path() << std::endl;
+    }
+
+    void Poll()
+    {
+        std::lock_guard lock(pollMutex);
+        for (std::size_t i = 0; i < cameras.size(); ++i) {
+            const std::uint64_t connection = cameras[i]->Connection();
+            if (connection == seen[i].connection)
+                continue;
+            if (seen[i].connection != 0)
+                subscribers.Notify(UsbEvent::Removed, seen[i].properties);
+            seen[i] = Seen{connection, cameras[i]->Properties()};
+            if (connection != 0)
+                subscribers.Notify(UsbEvent::Arrived, seen[i].properties);
+        }
+    }
+
+    void StartThread()
+    {
+        std::lock_guard lock(threadMutex);
+        if (thread.joinable())
+            return;
+        thread = std::thread([this] {
+            std::unique_lock lock(threadMutex);
+            while (!stopping) {
+                wake.wait_for(lock, kPollInterval);
+                lock.unlock();
+                Poll();
+                lock.lock();
+            }
+        });
+    }
+
+    void StopThread()
+    {
+        {
+            std::lock_guard lock(threadMutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+namespace {
+
+class EmulatedInterface final : public IUsbInterface {
+public:
+    EmulatedInterface(std::shared_ptr<VirtualCamera> camera, std::uint64_t connection, std::uint8_t number,
+                      std::function<void(DeviceRequest&, UsbStatus&)> transfer)
+        : camera_(std::move(camera)), connection_(connection), number_(number), transfer_(std::move(transfer))
+    {
+    }
+
+    std::uint8_t InterfaceNumber() const override { return number_; }
+
+    UsbStatus Open() override { return camera_->Connection() == connection_ ? kUsbSuccess : kUsbNoDevice; }
+
+    UsbStatus Close() override { return kUsbSuccess; }
+
+    UsbStatus ControlRequest(DeviceRequest& request) override
+    {
+        UsbStatus status = kUsbSuccess;
+        transfer_(request, status);
+        return status;
+    }
+
+private:
+    std::shared_ptr<VirtualCamera> camera_;
+    std::uint64_t connection_;
+    std::uint8_t number_;
+    std::function<void(DeviceRequest&, UsbStatus&)> transfer_;
+};
+
+class EmulatedDevice final : public IUsbDevice {
+public:
+    EmulatedDevice(std::shared_ptr<VirtualCamera> camera, std::uint64_t connection, UsbDeviceProperties properties,
+                   std::function<void()> saveState)
+        : camera_(std::move(camera)), connection_(connection), properties_(properties),
+          saveState_(std::move(saveState))
+    {
+    }
+
+    const UsbDeviceProperties& Properties() const override { return properties_; }
+
+    UsbStatus DeviceRequest(usb::DeviceRequest& request) override { return Transfer(request); }
+
+    std::vector<std::uint8_t> FindInterfaces(std::uint8_t interfaceClass, std::uint8_t subclass) override
+    {
+        std::vector<std::uint8_t> numbers;
+        const auto configuration = camera_->ConfigurationDescriptor();
+        for (std::size_t at = 0; at + 1 < configuration.size() && configuration[at] != 0;
+             at += configuration[at]) {
+            const std::uint8_t* descriptor = configuration.data() + at;
+            if (descriptor[1] == kDescriptorInterface && at + 9 <= configuration.size() && descriptor[3] == 0 &&
+                descriptor[5] == interfaceClass && descriptor[6] == subclass)
+                numbers.push_back(descriptor[2]);
+        }
+        return numbers;
+    }
+
+    UsbStatus CreateInterface(std::uint8_t number, std::unique_ptr<IUsbInterface>& interface) override
+    {
+        if (camera_->Connection() != connection_)
+            return kUsbNoDevice;
+        interface = std::make_unique<EmulatedInterface>(
+            camera_, connection_, number, [this](usb::DeviceRequest& request, UsbStatus& status) {
+                status = Transfer(request);
+            });
+        return kUsbSuccess;
+    }
+
+private:
+    UsbStatus Transfer(usb::DeviceRequest& request)
+    {
+        request.wLenDone = 0;
+        const bool in = (request.bmRequestType & kRequestDirectionIn) != 0;
+        if (request.wLength > 0 && !request.pData)
+            return kUsbBadArgument;
+        std::span<const std::uint8_t> out;
+        if (!in && request.wLength > 0)
+            out = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(request.pData), request.wLength);
+        const SetupPacket setup{request.bmRequestType, request.bRequest, request.wValue, request.wIndex,
+                                request.wLength};
+        const CameraReply reply = camera_->Transfer(connection_, setup, out);
+        if (camera_->Connection() != connection_) {
+            // A reboot or an unplug: what the camera holds now must survive it.
+            saveState_();
+        }
+        switch (reply.kind) {
+        case CameraReply::Kind::Stall:
+            return kUsbPipeStalled;
+        case CameraReply::Kind::Gone:
+            return kUsbNoDevice;
+        case CameraReply::Kind::Data:
+            break;
+        }
+        if (in) {
+            const std::size_t length = std::min<std::size_t>(reply.data.size(), request.wLength);
+            if (length > 0)
+                std::memcpy(request.pData, reply.data.data(), length);
+            request.wLenDone = static_cast<std::uint32_t>(length);
+        } else {
+            request.wLenDone = request.wLength;
+        }
+        return kUsbSuccess;
+    }
+
+    std::shared_ptr<VirtualCamera> camera_;
+    std::uint64_t connection_;
+    UsbDeviceProperties properties_;
+    std::function<void()> saveState_;
+};
+
+class EmulatedService final : public IUsbService {
+public:
+    EmulatedService(std::shared_ptr<VirtualCamera> camera, std::uint64_t connection, UsbDeviceProperties properties,
+                    std::function<void()> saveState)
+        : camera_(std::move(camera)), connection_(connection), properties_(properties),
+          saveState_(std::move(saveState))
+    {
+    }
+
+    const UsbDeviceProperties& Properties() const override { return properties_; }
+
+    UsbStatus Open(std::unique_ptr<IUsbDevice>& device) override
+    {
+        if (camera_->Connection() != connection_)
+            return kUsbNoDevice;
+        device = std::make_unique<EmulatedDevice>(camera_, connection_, properties_, saveState_);
+        return kUsbSuccess;
+    }
+
+private:
+    std::shared_ptr<VirtualCamera> camera_;
+    std::uint64_t connection_;
+    UsbDeviceProperties properties_;
+    std::function<void()> saveState_;
+};
+
+} // namespace
+
+EmulatedUsbHost::EmulatedUsbHost(std::vector<std::shared_ptr<VirtualCamera>> cameras,
+                                 std::optional<CameraStateFile> stateFile)
+    : impl_(std::make_shared<Impl>())
+{
+    impl_->cameras = std::move(cameras);
+    impl_->stateFile = std::move(stateFile);
+    if (impl_->stateFile)
+        impl_->stateFile->Load(impl_->cameras);
+    for (const auto& camera : impl_->cameras)
+        impl_->seen.push_back(Seen{camera->Connection(), camera->Properties()});
+}
+
+EmulatedUsbHost::~EmulatedUsbHost()
+{
+    impl_->StopThread();
+    impl_->Save();
+}
+
+std::vector<std::unique_ptr<IUsbService>> EmulatedUsbHost::Match(const UsbMatch& match)
+{
+    std::vector<std::unique_ptr<IUsbService>> services;
+    for (const auto& camera : impl_->cameras) {
+        const std::uint64_t connection = camera->Connection();
+        if (connection == 0)
+            continue;
+        const auto properties = camera->Properties();
+        if (properties.vendorId != match.vendorId || (match.productId && properties.productId != *match.productId))
+            continue;
+        if (match.interfaceClass && *match.interfaceClass != kClassVideo)
+            continue;
+        services.push_back(std::make_unique<EmulatedService>(camera, connection, properties,
+                                                             [weak = std::weak_ptr<Impl>(impl_)] {
+                                                                 if (auto impl = weak.lock())
+                                                                     impl->Save();
+                                                             }));
+    }
+    return services;
+}
+
+std::unique_ptr<UsbSubscription> EmulatedUsbHost::Subscribe(std::uint16_t vendorId, UsbEventHandler handler)
+{
+    // What happened before the subscription is not announced to it.
+    impl_->Poll();
+    auto subscription = impl_->subscribers.Add(vendorId, std::move(handler));
+    impl_->StartThread();
+    return subscription;
+}
+
+void EmulatedUsbHost::Poll()
+{
+    impl_->Poll();
+}
+
+const std::vector<std::shared_ptr<VirtualCamera>>& EmulatedUsbHost::Cameras() const
+{
+    return impl_->cameras;
+}
+
+} // namespace corvane::platform::usb::emulated
+

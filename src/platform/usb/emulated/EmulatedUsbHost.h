@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/usb/IUsbHost.h"
+#include "platform/usb/emulated/CameraStateFile.h"
+#include "platform/usb/emulated/VirtualCamera.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane::platform::usb::emulated {
+
+// The USB host of the emulated backend: virtual cameras attached in process.
+// Arrivals and removals are found by polling the cameras, on an event thread
+// while anyone is subscribed (every 50 ms of real time) and whenever Poll is
+// called.
+class EmulatedUsbHost final : public IUsbHost {
+public:
+    // With a state file, the cameras start from the state it holds, and it is
+    // written after every reboot and when the host goes.
+    explicit EmulatedUsbHost(std::vector<std::shared_ptr<VirtualCamera>> cameras,
+                             std::optional<CameraStateFile> stateFile = std::nullopt);
+    ~EmulatedUsbHost() override;
+
+    std::vector<std::unique_ptr<IUsbService>> Match(const UsbMatch& match) override;
+    std::unique_ptr<UsbSubscription> Subscribe(std::uint16_t vendorId, UsbEventHandler handler) override;
+
+    // Reports the arrivals and removals that happened by now on the clock.
+    void Poll();
+
+    const std::vector<std::shared_ptr<VirtualCamera>>& Cameras() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+} // namespace corvane::platform::usb::emulated
