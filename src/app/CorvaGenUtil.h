@@ -4,7 +4,11 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "platform/usb/IUsbHost.h"
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QThread;
 class QTimer;
@@ -91,6 +95,9 @@ public:
     // The firmware's product UUID when readable, else the machine id as a
     // UUID; null when there is neither.
     static QString GetPlatformUUID();
+    // The attached USB devices with these ids; empty when the lookup fails.
+    static std::vector<std::unique_ptr<platform::usb::IUsbService>> ConnectedUSBDevicesWithVendorID(
+        unsigned short vendorId, unsigned short productId);
 
     // A repeating timer on the thread's event loop that runs the block at
     // once and then every interval; a leeway of zero asks for precise timing.

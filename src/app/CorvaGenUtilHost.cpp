@@ -1,6 +1,7 @@
 #include "app/CorvaGenUtil.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/usb/UsbHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,16 @@ QTimer* CorvaGenUtil::CreateDispatchTimerWithInterval(double intervalSeconds, do
         },
         Qt::QueuedConnection);
     return timer;
+}
+
+std::vector<std::unique_ptr<platform::usb::IUsbService>> CorvaGenUtil::ConnectedUSBDevicesWithVendorID(
+    unsigned short vendorId, unsigned short productId)
+{
+    try {
+        return platform::usb::Host()->Match({vendorId, productId, {}});
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace corvane::app

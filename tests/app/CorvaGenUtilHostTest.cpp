@@ -3,6 +3,10 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include "platform/usb/UsbHost.h"
+#include "platform/usb/UsbIds.h"
+#include "platform/usb/emulated/EmulatedUsbHost.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -224,3 +228,21 @@ TEST(CorvaGenUtil, DispatchTimerFiresAtOnceOnItsThreadAndRepeats)
 }
 
 } // namespace
+
+TEST(CorvaGenUtil, ConnectedUsbDevicesAreTheAttachedDevicesWithTheIds)
+{
+    using namespace corvane::platform::usb;
+    auto camera = [](const std::string& serial, std::uint8_t port) {
+        emulated::CameraProfile profile;
+        profile.serialNumber = serial;
+        profile.ports = {port};
+        return std::make_shared<emulated::VirtualCamera>(profile);
+    };
+    ScopedHost scope(std::make_shared<emulated::EmulatedUsbHost>(
+        std::vector<std::shared_ptr<emulated::VirtualCamera>>{camera("A", 1), camera("B", 2)}));
+
+    const auto found = CorvaGenUtil::ConnectedUSBDevicesWithVendorID(kCorvaVendorId, kCameraProductId);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->Properties().vendorId, kCorvaVendorId);
+    EXPECT_TRUE(CorvaGenUtil::ConnectedUSBDevicesWithVendorID(kCorvaVendorId, kCameraRecoveryProductId).empty());
+}

@@ -1,10 +1,12 @@
 #include "fwupdate/controller/PnpProviderFactory.h"
 
+#include "util/MacPnpProvider.h"
+
 namespace corvane::fwupdate::controller {
 
 std::unique_ptr<util::IPnpProvider> CreatePnpProvider()
 {
-    return nullptr;
+    return std::make_unique<util::MacPnpProvider>();
 }
 
 } // namespace corvane::fwupdate::controller
