@@ -2,6 +2,7 @@
 
 #include "controller/ControllerHarness.h"
 #include "controller/FakeTask.h"
+#include "frontends/LogText.h"
 #include "fwupdate/controller/UpdateController.h"
 #include "support/RecordingLog.h"
 #include "support/TempDir.h"
@@ -11,11 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -118,14 +116,7 @@ protected:
     }
 
     // The log file with every timestamp checked and replaced by "T".
-    std::string LogFile() const
-    {
-        std::ifstream in(logPath);
-        std::stringstream text;
-        text << in.rdbuf();
-        static const std::regex timestamp(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )");
-        return std::regex_replace(text.str(), timestamp, "[T] ");
-    }
+    std::string LogFile() const { return corvane::test::MaskTimestamps(corvane::test::ReadFile(logPath)); }
 
     std::vector<TaskSpec> tasks{{"video", "Video"}, {"eeprom", "EEPROM"}};
     bool withPnp = true;
