@@ -243,10 +243,14 @@ TEST_F(CliWrapperTest, SuccessfulUpdateEndsWithZero)
     wrapper->InitializeTasks();
     EXPECT_EQ(wrapper->PerformUpdate(), 0);
     const std::string output = console.Text();
+    // The progress line may break into the worker's lines.
+    std::string plain = corvane::test::WithoutDots(output);
+    std::erase(plain, '\n');
 
-    EXPECT_NE(output.find("Info: Starting update ...\nInfo: Update started.\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("Info: Starting task 'Video' ...\n"), std::string::npos) << output;
-    EXPECT_TRUE(output.ends_with("Info: Update successful.\n")) << output;
+    EXPECT_NE(plain.find("Info: Starting update "), std::string::npos) << output;
+    EXPECT_NE(plain.find("Info: Update started"), std::string::npos) << output;
+    EXPECT_NE(plain.find("Info: Starting task 'Video' "), std::string::npos) << output;
+    EXPECT_TRUE(plain.ends_with("Info: Update successful")) << output;
     // The disabled task is skipped with a debug line: in the file, not on the console.
     EXPECT_EQ(output.find("Skipping"), std::string::npos);
     EXPECT_NE(LogFile().find("[T] Debug:   Skipping disabled task 'EEPROM'.\n"), std::string::npos);
@@ -264,9 +268,12 @@ TEST_F(CliWrapperTest, FailedUpdateEndsWithOneAndTheErrorPrefixTwice)
     wrapper->InitializeTasks();
     EXPECT_EQ(wrapper->PerformUpdate(), 1);
     const std::string output = console.Text();
+    // The progress line may break into the worker's lines.
+    std::string plain = corvane::test::WithoutDots(output);
+    std::erase(plain, '\n');
 
-    EXPECT_TRUE(output.ends_with("ERROR: ERROR: Update failed.\n")) << output;
-    EXPECT_NE(output.find("ERROR: Task 'Video' failed.\n"), std::string::npos) << output;
+    EXPECT_TRUE(plain.ends_with("ERROR: ERROR: Update failed")) << output;
+    EXPECT_NE(plain.find("ERROR: Task 'Video' failed"), std::string::npos) << output;
     EXPECT_NE(LogFile().find("[T] ERROR:   ERROR: Update failed.\n"), std::string::npos);
 }
 

@@ -36,6 +36,14 @@ inline std::string MaskTimestamps(std::string_view text)
     return masked;
 }
 
+// The text without any '.': the progress dots of an update may land anywhere
+// in the lines the update worker logs meanwhile.
+inline std::string WithoutDots(std::string text)
+{
+    std::erase(text, '.');
+    return text;
+}
+
 inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path);
