@@ -246,7 +246,7 @@ TEST_F(Program, FailedUpdateEndsWithOne)
 
 TEST_F(Program, SeveralCamerasAreRefused)
 {
-    environment["CORVA_EMULATED_CAMERA"] = "three-cameras";
+    environment["CORVA_EMULATED_CAMERA"] = "two-cameras";
     const ProgramRun run = Run({"--silentupdate"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.output.ends_with("Info: Starting update ...\n"
