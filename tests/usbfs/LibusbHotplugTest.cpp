@@ -39,7 +39,7 @@ TEST_F(UsbfsTest, ArrivalsAndRemovalsReachPnpHandlersOnTheRunLoop)
     plugged.productId = 0x0012;
     plugged.serialNumber = "CV-PLUGGED";
     auto& camera = Add(plugged);
-    const std::string path = "\\\\?\\LOC_-2146435072&VID_5c0a&PID_0012";
+    const std::string path = "\\\\?\\LOC_-2146304000&VID_5c0a&PID_0012";
     ASSERT_TRUE(Await([&] { return !first.events.empty(); }));
     camera.Camera().Unplug();
     ASSERT_TRUE(Await([&] { return first.events.size() == 2; }));
