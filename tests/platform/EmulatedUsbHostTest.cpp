@@ -240,7 +240,8 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
         "eeprom": {"version": "4.5", "signature": "0000", "brand": "AA"},
         "latencyMs": 2, "rebootDelayMs": 100, "finalizeMs": 50,
         "faults": {"rejectInitiate": true, "stallAtPiece": 4, "unplugAtRequest": 9, "finalize": "neverDone",
-                   "failingStatusReads": 2, "eepromFailOnce": [16], "eepromFailAlways": ["0x121"]}}]})");
+                   "failingStatusReads": 2, "eepromFailOnce": [16], "eepromFailAlways": ["0x121"],
+                   "eepromReadsEmpty": true}}]})");
     ASSERT_EQ(cameras.size(), 1u);
     const auto& c = cameras[0];
     EXPECT_EQ(c.vendorId, 0x1234);
@@ -258,11 +259,13 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
     EXPECT_EQ(c.faults.unplugAtRequest, 9u);
     EXPECT_EQ(c.faults.finalize, FinalizeOutcome::NeverDone);
     EXPECT_EQ(c.faults.eepromFailAlways, (std::set<std::uint16_t>{0x121}));
+    EXPECT_TRUE(c.faults.eepromReadsEmpty);
 
     for (const char* bad : {"[]", "{\"cameras\": [{\"productid\": 1}]}", "{\"cameras\": [{\"vendorId\": \"xyz\"}]}",
                             "{\"cameras\": [{\"vendorId\": 70000}]}", "{\"cameras\": [{\"firmwareVersion\": \"2.5\"}]}",
                             "{\"cameras\": [{\"faults\": {\"stallAtPiece\": 0}}]}",
                             "{\"cameras\": [{\"faults\": {\"finalize\": \"maybe\"}}]}",
+                            "{\"cameras\": [{\"faults\": {\"eepromReadsEmpty\": 1}}]}",
                             "{\"cameras\": [{}, {}]}", "{\"cameras\": [{\"ports\": [16]}]}", "not json"})
         EXPECT_THROW(ParseProfile(bad), std::runtime_error) << bad;
 }

@@ -351,6 +351,20 @@ TEST_F(VirtualCameraTest, EepromFaultsFailOnceOrAlways)
     EXPECT_EQ(eeprom[0x22], 0x33);
 }
 
+TEST_F(VirtualCameraTest, EepromReadsCanAnswerNoBytes)
+{
+    CameraFaults faults;
+    faults.eepromReadsEmpty = true;
+    auto camera = Make(faults);
+    WriteEeprom(*camera, 0x0121, 0xAA);
+    EXPECT_EQ(camera->Eeprom()[0x0121], 0xAA);
+    EXPECT_EQ(Xu(*camera, kGetLen, kTestDebugUnitId, 4, {}, 4).data, (Bytes{0, 0}));
+    const auto reply = Xu(*camera, kGetCur, kTestDebugUnitId, 4, {}, 0);
+    EXPECT_EQ(reply.kind, Kind::Data);
+    EXPECT_TRUE(reply.data.empty());
+    EXPECT_EQ(Xu(*camera, kGetCur, kTestDebugUnitId, 4, {}, 1).kind, Kind::Stall);
+}
+
 TEST_F(VirtualCameraTest, NewEepromTakesEffectAtRebootAndABrokenSignatureBootsIntoRecovery)
 {
     auto camera = Make();

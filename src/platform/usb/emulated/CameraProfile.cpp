@@ -94,18 +94,24 @@ std::set<std::uint16_t> ReadAddresses(const json& object, const char* key)
     return addresses;
 }
 
+void ReadSwitch(const json& object, const char* key, bool& target)
+{
+    if (!object.contains(key))
+        return;
+    if (!object.at(key).is_boolean())
+        throw std::runtime_error(std::string("\"") + key + "\" must be true or false");
+    target = object.at(key).get<bool>();
+}
+
 CameraFaults ReadFaults(const json& object)
 {
     CheckKeys(object,
               {"rejectInitiate", "stallAtRequest", "unplugAtRequest", "stallAtPiece", "unplugAtPiece", "finalize",
-               "failingStatusReads", "eepromFailOnce", "eepromFailAlways"},
+               "failingStatusReads", "eepromFailOnce", "eepromFailAlways", "eepromReadsEmpty"},
               "\"faults\"");
     CameraFaults faults;
-    if (object.contains("rejectInitiate")) {
-        if (!object.at("rejectInitiate").is_boolean())
-            throw std::runtime_error("\"rejectInitiate\" must be true or false");
-        faults.rejectInitiate = object.at("rejectInitiate").get<bool>();
-    }
+    ReadSwitch(object, "rejectInitiate", faults.rejectInitiate);
+    ReadSwitch(object, "eepromReadsEmpty", faults.eepromReadsEmpty);
     ReadCount(object, "stallAtRequest", faults.stallAtRequest);
     ReadCount(object, "unplugAtRequest", faults.unplugAtRequest);
     ReadCount(object, "stallAtPiece", faults.stallAtPiece);

@@ -39,6 +39,9 @@ struct CameraFaults {
     // EEPROM addresses whose byte writes stall the first time, or every time.
     std::set<std::uint16_t> eepromFailOnce;
     std::set<std::uint16_t> eepromFailAlways;
+    // Reads of the EEPROM access control answer no bytes: its length query
+    // reports 0. Writes are not affected.
+    bool eepromReadsEmpty = false;
 };
 
 inline constexpr std::size_t kEepromSize = 0x10000;

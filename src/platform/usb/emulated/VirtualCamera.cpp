@@ -256,9 +256,11 @@ CameraReply VirtualCamera::Class(const SetupPacket& setup, std::span<const std::
         return Stall();
     const auto unit = static_cast<std::uint8_t>(setup.wIndex >> 8);
     const auto selector = static_cast<std::uint8_t>(setup.wValue >> 8);
-    const auto control = FindControl(unit, selector);
+    auto control = FindControl(unit, selector);
     if (!control)
         return Stall();
+    if (faults_.eepromReadsEmpty && unit == kTestDebugUnitId && selector == 4 && setup.bRequest != kSetCur)
+        control->length = 0;
     const bool in = (setup.bmRequestType & kRequestDirectionIn) != 0;
     if (in != (setup.bRequest != kSetCur))
         return Stall();
@@ -309,7 +311,8 @@ CameraReply VirtualCamera::Read(std::uint8_t unit, std::uint8_t selector)
     } else if (unit == kTestDebugUnitId && selector == 3) {
         value = {static_cast<std::uint8_t>(eepromAddress_), static_cast<std::uint8_t>(eepromAddress_ >> 8)};
     } else if (unit == kTestDebugUnitId && selector == 4) {
-        value = {eeprom_[eepromAddress_]};
+        if (!faults_.eepromReadsEmpty)
+            value = {eeprom_[eepromAddress_]};
     } else {
         value.assign(4, 0);
     }

@@ -1,0 +1,307 @@
+#include "fwupdate/backend/VideoEepromUpdateTask.h"
+
+#include "fwupdate/ErrorCodes.h"
+#include "fwupdate/backend/CameraReboot.h"
+#include "fwupdate/backend/EepromAccess.h"
+#include "fwupdate/backend/ExtensionUnits.h"
+#include "fwupdate/backend/RunReport.h"
+#include "fwupdate/backend/S19Image.h"
+#include "platform/clock/Clock.h"
+#include "platform/usb/UsbIds.h"
+#include "uvc/UvcDeviceFactory.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace corvane::fwupdate::backend {
+
+using util::LogLevel;
+
+namespace {
+
+constexpr std::uint8_t kEepromVersionSelector = 3;
+const util::UsbId kCamera{platform::usb::kCorvaVendorId, platform::usb::kCameraProductId};
+const util::UsbId kRecoveryCamera{platform::usb::kCorvaVendorId, platform::usb::kCameraRecoveryProductId};
+
+// EEPROM addresses of the signature and the image version.
+constexpr std::uint16_t kSignatureAddress = 0;
+constexpr std::uint8_t kSignature[] = {0xAA, 0x55};
+constexpr std::uint16_t kVersionMinorAddress = 15;
+constexpr std::uint16_t kVersionMajorAddress = 16;
+
+constexpr std::int32_t kSendSpan = 90;
+
+} // namespace
+
+struct VideoEepromUpdateTask::Impl {
+    explicit Impl(const VideoEepromUpdateTask& task)
+        : owner(task), log([this](const std::string& message, LogLevel level) { owner.LogMessage(message, level); })
+    {
+    }
+
+    bool ParseImage();
+    bool CheckSignature() const;
+    bool OpenDevice();
+    void CloseDevice() { device.reset(); }
+    bool ReadVersion(std::string& version) const;
+    bool Run();
+
+    bool Fail(const std::string& message, int code)
+    {
+        log(message, LogLevel::Error);
+        report.errorCode = code;
+        return false;
+    }
+
+    const VideoEepromUpdateTask& owner;
+    const TaskLog log;
+    // The brand operations come from the front end's thread, outside the
+    // task's device lock; this keeps them apart from everything else that
+    // uses the device.
+    std::mutex deviceMutex;
+    std::unique_ptr<uvc::IUvcDevice> device;
+    // Parsed and used under the task's image lock.
+    S19Image image;
+    // True for the regional brand.
+    std::atomic<bool> regionalBrand{false};
+    RunReport report;
+};
+
+bool VideoEepromUpdateTask::Impl::ParseImage()
+{
+    image.Clear();
+    IImageProvider* provider = owner.GetImageProvider();
+    if (!provider) {
+        log("Unable to obtain firmware image.", LogLevel::Error);
+        return false;
+    }
+    const std::vector<unsigned char> contents = provider->GetContents();
+    if (contents.empty()) {
+        log("Unable to read firmware image data.", LogLevel::Error);
+        return false;
+    }
+    return image.Parse(contents);
+}
+
+bool VideoEepromUpdateTask::Impl::CheckSignature() const
+{
+    const auto first = image.ReadImageByte(kSignatureAddress);
+    const auto second = image.ReadImageByte(kSignatureAddress + 1);
+    if (!first || !second) {
+        log("Video EEPROM image verification failed: Unable to read signature.", LogLevel::Error);
+        return false;
+    }
+    if (*first != kSignature[0] || *second != kSignature[1]) {
+        log("Video EEPROM image verification failed: Invalid signature.", LogLevel::Error);
+        return false;
+    }
+    log("Video EEPROM image verification succeeded.", LogLevel::Debug);
+    return true;
+}
+
+bool VideoEepromUpdateTask::Impl::OpenDevice()
+{
+    const uvc::UvcDeviceFactory factory;
+    device = factory.CreateUvcDevice(kCamera);
+    if (!device)
+        device = factory.CreateUvcDevice(kCamera);
+    if (!device) {
+        device = factory.CreateUvcDevice(kRecoveryCamera);
+        if (device)
+            log("Detected video device with invalid EEPROM. You may try to update the video EEPROM to recover.",
+                LogLevel::Warning);
+    }
+    if (!device) {
+        log("Unable to open video device.", LogLevel::Warning);
+        return false;
+    }
+    log("Successfully opened video device.", LogLevel::Info);
+    return true;
+}
+
+bool VideoEepromUpdateTask::Impl::ReadVersion(std::string& version) const
+{
+    std::vector<std::uint8_t> value;
+    const util::Result result = device->GetXuControl(CORVANE_DEVICE_INFO, kEepromVersionSelector, value);
+    if (!result) {
+        log("Unable to read XU control 'IXU_EEPROM_VERSION': " + result.ToString(), LogLevel::Error);
+        return false;
+    }
+    if (value.size() != 2) {
+        log("Invalid data while reading XU control 'IXU_EEPROM_VERSION'.", LogLevel::Error);
+        return false;
+    }
+    version = std::to_string(value[1]) + "." + std::to_string(value[0]);
+    return true;
+}
+
+bool VideoEepromUpdateTask::Impl::Run()
+{
+    if (!device)
+        return Fail("Unable to update video EEPROM: Device is unavailable.", kErrorVideoEepromDeviceNotAvailable);
+    // An image without the signature would leave the camera in recovery.
+    if (!image.Parsed() || !CheckSignature())
+        return Fail("Unable to update video EEPROM: Image data is invalid.", kErrorVideoEepromDeviceInvalidData);
+    const std::size_t total = image.CountImageBytes();
+    log("Video device EEPROM image is " + std::to_string(total) + " bytes.", LogLevel::Debug);
+
+    if (owner.DryRunModeEnabled()) {
+        for (int step = 0; step < 10; ++step) {
+            platform::SleepFor(std::chrono::seconds(1));
+            report.progress = std::min(report.progress + 20, 100);
+        }
+        return true;
+    }
+
+    const std::size_t skipped =
+        SendEepromImage(*device, image, ActionProgress(&report.progress, kSendSpan, report.progress), log);
+    report.progress = kSendSpan;
+    // The rest of the image, the brand and the reboot still go to the camera:
+    // stopping here would leave it no better off.
+    if (skipped > 0) {
+        Fail("Unable to update video EEPROM: Failed to write " + std::to_string(skipped) + " of " +
+                 std::to_string(total) + " bytes.",
+             kErrorVideoEepromDeviceSendDataFail);
+    }
+    WriteEepromByte(*device, kBrandAddress, regionalBrand ? kRegionalBrand : kMakerBrand, log);
+    RebootDevice(device.get(), log);
+    return skipped == 0;
+}
+
+VideoEepromUpdateTask::VideoEepromUpdateTask()
+    : UpdateTask("eeprom", "Update video EEPROM"), impl_(std::make_unique<Impl>(*this))
+{
+}
+
+VideoEepromUpdateTask::~VideoEepromUpdateTask() = default;
+
+bool VideoEepromUpdateTask::DoVerifyImage() const
+{
+    if (!GetImageProvider())
+        return false;
+    if (!impl_->ParseImage()) {
+        impl_->log("Video EEPROM image verification failed: Unable to parse image.", LogLevel::Error);
+        return false;
+    }
+    return impl_->CheckSignature();
+}
+
+ImageInfo VideoEepromUpdateTask::DoGetImageInfo() const
+{
+    ImageInfo info;
+    info.present = true;
+    if (!impl_->ParseImage()) {
+        impl_->log("Unable to parse EEPROM image.", LogLevel::Error);
+        return info;
+    }
+    const auto major = impl_->image.ReadImageByte(kVersionMajorAddress);
+    const auto minor = impl_->image.ReadImageByte(kVersionMinorAddress);
+    if (!major || !minor) {
+        impl_->log("Unable to read version information from image.", LogLevel::Warning);
+        return info;
+    }
+    info.version = std::to_string(*major) + "." + std::to_string(*minor);
+    return info;
+}
+
+bool VideoEepromUpdateTask::DoOpenDevice() const
+{
+    std::lock_guard lock(impl_->deviceMutex);
+    return impl_->OpenDevice();
+}
+
+DeviceInfo VideoEepromUpdateTask::DoGetDeviceInfo(bool) const
+{
+    std::lock_guard lock(impl_->deviceMutex);
+    DeviceInfo info;
+    if (!impl_->device)
+        return info;
+    info.present = true;
+    info.name = impl_->device->GetFriendlyName();
+    if (impl_->device->GetUsbId() == kRecoveryCamera && info.name.empty())
+        info.name = "Corrupted device";
+    // Read twice in a row; the second reading is the one shown.
+    std::string version;
+    if (impl_->ReadVersion(version) && impl_->ReadVersion(version))
+        info.version = version;
+    return info;
+}
+
+void VideoEepromUpdateTask::DoCloseDevice() const
+{
+    std::lock_guard lock(impl_->deviceMutex);
+    impl_->CloseDevice();
+}
+
+bool VideoEepromUpdateTask::DoDetectMultipleDevices() const
+{
+    return false;
+}
+
+void VideoEepromUpdateTask::DoPerformUpdate()
+{
+    std::lock_guard lock(impl_->deviceMutex);
+    impl_->report.progress = 0;
+    const bool success = impl_->Run();
+    impl_->report.progress = 100;
+    impl_->report.SetResult(success);
+}
+
+int VideoEepromUpdateTask::DoGetUpdateProgress() const
+{
+    return impl_->report.progress;
+}
+
+int VideoEepromUpdateTask::DoGetErrorCode() const
+{
+    return impl_->report.errorCode;
+}
+
+bool VideoEepromUpdateTask::DoGetUpdateResult(bool& success) const
+{
+    return impl_->report.GetResult(success);
+}
+
+bool VideoEepromUpdateTask::DoTellIfDeviceIsInteresting(unsigned short vendorId, unsigned short productId) const
+{
+    return vendorId == kCamera.vendorId && productId == kCamera.productId;
+}
+
+bool VideoEepromUpdateTask::DoDetectIsVelmora(bool& isVelmora)
+{
+    isVelmora = false;
+    std::lock_guard lock(impl_->deviceMutex);
+    if (!impl_->OpenDevice())
+        return false;
+    bool detected = false;
+    if (const auto brand = ReadBrandByte(*impl_->device, impl_->log)) {
+        if (*brand == 0) {
+            impl_->log("Unable to find device brand in EEPROM. Assume Corvane!", LogLevel::Info);
+        } else {
+            isVelmora = *brand == kRegionalBrand;
+            impl_->regionalBrand = isVelmora;
+            detected = true;
+        }
+    }
+    impl_->CloseDevice();
+    return detected;
+}
+
+bool VideoEepromUpdateTask::DoSetVelmoraInfo(bool isVelmora)
+{
+    std::lock_guard lock(impl_->deviceMutex);
+    if (!impl_->OpenDevice())
+        return false;
+    impl_->regionalBrand = isVelmora;
+    const bool written =
+        WriteEepromByte(*impl_->device, kBrandAddress, isVelmora ? kRegionalBrand : kMakerBrand, impl_->log);
+    impl_->CloseDevice();
+    return written;
+}
+
+} // namespace corvane::fwupdate::backend
