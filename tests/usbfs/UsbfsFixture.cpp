@@ -2,8 +2,12 @@
 
 #include "platform/runloop/RunLoop.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
 
 namespace corvane::test {
 
@@ -62,6 +66,36 @@ bool UsbfsTest::Await(const std::function<bool()>& condition)
     }
     loop->SetWakeupHandler(nullptr);
     return met;
+}
+
+void UsbfsTest::Settle()
+{
+    testbed->Sync();
+    using Seen = std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>;
+    std::multiset<Seen> attached;
+    std::set<std::uint16_t> vendors;
+    for (const auto& camera : testbed->Cameras()) {
+        vendors.insert(camera->Camera().Properties().vendorId);
+        if (camera->Camera().Attached()) {
+            const auto properties = camera->Camera().Properties();
+            attached.insert({properties.vendorId, properties.productId, properties.locationId});
+        }
+    }
+    const auto listed = [&] {
+        std::multiset<Seen> seen;
+        for (auto vendor : vendors) {
+            for (const auto& service : host->Match({vendor, std::nullopt, std::nullopt})) {
+                const auto& properties = service->Properties();
+                seen.insert({properties.vendorId, properties.productId, properties.locationId});
+            }
+        }
+        return seen;
+    };
+    // libusb hears of sysfs changes on its own thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (listed() != attached && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(listed(), attached) << "libusb does not list the cameras on the testbed";
 }
 
 } // namespace corvane::test

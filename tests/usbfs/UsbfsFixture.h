@@ -31,6 +31,10 @@ protected:
     // 10 s. Events from libusb's thread arrive on the run loop; changes
     // that libusb learns of from uevents are polled.
     bool Await(const std::function<bool()>& condition);
+    // Brings the testbed in line with the cameras (one that came back from a
+    // reboot on the clock is plugged in) and waits until libusb lists the
+    // cameras that are attached, as they are now.
+    void Settle();
 
     std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
     std::unique_ptr<platform::ScopedClock> clockScope;

@@ -93,6 +93,15 @@ void UsbfsTestbed::Sync()
     SyncLocked();
 }
 
+std::vector<UsbfsCamera*> UsbfsTestbed::Cameras()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<UsbfsCamera*> cameras;
+    for (const auto& entry : entries_)
+        cameras.push_back(entry->adapter.get());
+    return cameras;
+}
+
 std::string UsbfsTestbed::RootDir() const
 {
     gchar* root = umockdev_testbed_get_root_dir(testbed_);

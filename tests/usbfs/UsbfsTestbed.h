@@ -40,6 +40,8 @@ public:
     // its own thread).
     void Sync();
 
+    std::vector<UsbfsCamera*> Cameras();
+
     // The testbed's root, for UMOCKDEV_DIR of a child process.
     std::string RootDir() const;
     // The device node of the camera's current enumeration ("" when away).
