@@ -233,7 +233,7 @@ int UsbfsCamera::Handle(UMockdevIoctlClient* client, unsigned long request, long
         const auto* claim = reinterpret_cast<const usbdevfs_disconnect_claim*>(data->data);
         const auto driver = node->drivers.find(static_cast<std::uint8_t>(claim->interface));
         if (driver == node->drivers.end())
-            return ENOENT;
+            return EINVAL;
         const bool named = driver->second == std::string(claim->driver, strnlen(claim->driver, sizeof claim->driver));
         const bool disconnect = !driver->second.empty() && driver->second != kUsbfs &&
                                 (!(claim->flags & USBDEVFS_DISCONNECT_CLAIM_IF_DRIVER) || named) &&
