@@ -185,7 +185,7 @@ int UsbfsCamera::Handle(UMockdevIoctlClient* client, unsigned long request, long
 {
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     const std::string devnode = umockdev_ioctl_client_get_devnode(client);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const auto found = nodes_.find(devnode);
     Node* node = found == nodes_.end() ? nullptr : &found->second;
     if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY)
@@ -255,7 +255,7 @@ int UsbfsCamera::Handle(UMockdevIoctlClient* client, unsigned long request, long
         const auto data = Resolve(arg, 0, sizeof(usbdevfs_urb));
         if (!data)
             return EFAULT;
-        return SubmitUrb(client, *node, data.get());
+        return SubmitUrb(client, *node, data.get(), lock);
     }
     case USBDEVFS_DISCARDURB:
         // URBs complete as they are submitted: none is left to discard.
@@ -315,7 +315,8 @@ int UsbfsCamera::KernelDriverIoctl(Node& node, int interface, unsigned long code
     return ENOTTY;
 }
 
-int UsbfsCamera::SubmitUrb(UMockdevIoctlClient* client, Node& node, UMockdevIoctlData* urbData)
+int UsbfsCamera::SubmitUrb(UMockdevIoctlClient* client, Node& node, UMockdevIoctlData* urbData,
+                           std::unique_lock<std::mutex>& lock)
 {
     auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
     if (urb->type != USBDEVFS_URB_TYPE_CONTROL || urb->endpoint != 0 || urb->buffer_length < 8)
@@ -341,7 +342,12 @@ int UsbfsCamera::SubmitUrb(UMockdevIoctlClient* client, Node& node, UMockdevIoct
     std::span<const std::uint8_t> out;
     if (!in)
         out = std::span<const std::uint8_t>(bytes + kSetupSize, setup.wLength);
-    const auto reply = camera_->Transfer(node.connection, setup, out);
+    // The camera may take its time (latency on the clock); the testbed must
+    // be able to follow other cameras meanwhile.
+    const std::uint64_t connection = node.connection;
+    lock.unlock();
+    const auto reply = camera_->Transfer(connection, setup, out);
+    lock.lock();
     switch (reply.kind) {
     case emulated::CameraReply::Kind::Data: {
         std::size_t length = setup.wLength;

@@ -68,7 +68,8 @@ private:
     static void OnVanished(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
 
     int Handle(UMockdevIoctlClient* client, unsigned long request, long& result);
-    int SubmitUrb(UMockdevIoctlClient* client, Node& node, UMockdevIoctlData* urbData);
+    int SubmitUrb(UMockdevIoctlClient* client, Node& node, UMockdevIoctlData* urbData,
+                  std::unique_lock<std::mutex>& lock);
     int ReapUrb(UMockdevIoctlClient* client, Node* node, UMockdevIoctlData* arg);
     int Claim(Node& node, const void* client, unsigned interface);
     int Release(Node& node, const void* client, unsigned interface);
