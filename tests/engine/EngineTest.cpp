@@ -32,7 +32,6 @@ using corvane::fwupdate::backend::RegisterBackend;
 using corvane::fwupdate::backend::S19Image;
 using corvane::fwupdate::controller::ControllerServices;
 using corvane::fwupdate::controller::UpdateController;
-using corvane::platform::usb::emulated::CameraFaults;
 using corvane::platform::usb::emulated::FirmwareVersion;
 using corvane::test::CameraProfile;
 using corvane::test::EmulatedCameras;
@@ -260,13 +259,6 @@ struct FaultCase {
     std::chrono::seconds waited;
 };
 
-std::vector<CameraProfile> WithFaults(void (*set)(CameraFaults&))
-{
-    CameraProfile profile;
-    set(profile.faults);
-    return {profile};
-}
-
 TEST(Engine, EveryFaultEndsTheRunWithItsCodeAndWithoutHanging)
 {
     const std::string stalled = " (Error: 0xE000404F)";
@@ -279,8 +271,7 @@ TEST(Engine, EveryFaultEndsTheRunWithItsCodeAndWithoutHanging)
          {Error("Device rejected firmware update initialization."), initiation, Failed(kVideo)}, 0, 8s},
         {"stall at piece 10", EmulatedCameras::Shipped("stall-at-piece"), kErrorVideoDeviceSendDataFail,
          {Error("Unable to set XU control 'AITXU_SET_FW_DATA': " + stalled), sending, Failed(kVideo)}, 10, 8s},
-        {"unplug at piece 10", WithFaults([](CameraFaults& f) { f.unplugAtPiece = 10; }),
-         kErrorVideoDeviceSendDataFail,
+        {"unplug at piece 10", EmulatedCameras::Shipped("unplug-at-piece"), kErrorVideoDeviceSendDataFail,
          {Error("Unable to set XU control 'AITXU_SET_FW_DATA':  (Error: 0xE00002C0)"), sending, Failed(kVideo)}, 10,
          8s},
         {"finalize fails", EmulatedCameras::Shipped("finalize-failed"), kErrorVideoDeviceFinalizeFail,
