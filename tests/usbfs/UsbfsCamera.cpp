@@ -138,15 +138,14 @@ gboolean UsbfsCamera::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, g
     auto* camera = static_cast<UsbfsCamera*>(self);
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     const std::uint64_t before = camera->camera_->Connection();
-    long result = 0;
-    const int error = camera->Handle(client, request, result);
+    const int error = camera->Handle(client, request);
     std::function<void()> onChange;
     {
         std::lock_guard lock(camera->mutex_);
         camera->ioctls_.push_back(UsbfsIoctl{request, error});
         onChange = camera->onConnectionChange_;
     }
-    umockdev_ioctl_client_complete(client, error ? -1 : result, error);
+    umockdev_ioctl_client_complete(client, error ? -1 : 0, error);
     if (onChange && camera->camera_->Connection() != before)
         onChange();
     return TRUE;
@@ -181,7 +180,7 @@ bool UsbfsCamera::Current(const Node& node)
     return node.connection != 0 && node.connection == camera_->Connection();
 }
 
-int UsbfsCamera::Handle(UMockdevIoctlClient* client, unsigned long request, long& result)
+int UsbfsCamera::Handle(UMockdevIoctlClient* client, unsigned long request)
 {
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     const std::string devnode = umockdev_ioctl_client_get_devnode(client);
@@ -261,7 +260,6 @@ int UsbfsCamera::Handle(UMockdevIoctlClient* client, unsigned long request, long
         // URBs complete as they are submitted: none is left to discard.
         return EINVAL;
     default:
-        result = -1;
         return ENOTTY;
     }
 }

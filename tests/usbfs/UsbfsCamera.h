@@ -67,7 +67,8 @@ private:
     static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
     static void OnVanished(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
 
-    int Handle(UMockdevIoctlClient* client, unsigned long request, long& result);
+    // The errno the ioctl ends with, 0 for success.
+    int Handle(UMockdevIoctlClient* client, unsigned long request);
     int SubmitUrb(UMockdevIoctlClient* client, Node& node, UMockdevIoctlData* urbData,
                   std::unique_lock<std::mutex>& lock);
     int ReapUrb(UMockdevIoctlClient* client, Node* node, UMockdevIoctlData* arg);
