@@ -1,18 +1,80 @@
+#include "Frontends/common/WindowFace.h"
+#include "Frontends/common/cliwrapper.h"
 #include "app/CommandLineInfoEx.h"
+#include "app/CommandLineLogFile.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/usb/UsbHost.h"
 
 #include <iostream>
+#include <memory>
 #include <string>
+
+namespace {
+
+// The process's USB host from the start of the run to the end of main. It is
+// made before anything waits, because an emulated camera in accelerated time
+// sets the pace of the clock; and it goes before the statics of the process,
+// because its event thread reads the clock until it is stopped.
+class UsbHostScope {
+public:
+    UsbHostScope() { corvane::platform::usb::Host(); }
+    ~UsbHostScope() { corvane::platform::usb::SetHost(nullptr); }
+    UsbHostScope(const UsbHostScope&) = delete;
+    UsbHostScope& operator=(const UsbHostScope&) = delete;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    // A command line that does not parse leaves no options.
+    using namespace corvane;
+
+    const platform::Bundle bundle = platform::Bundle::Main();
+    const std::string version = bundle.InfoString("CFBundleShortVersionString").value_or("0.0");
+    const std::string build = bundle.InfoString("CFBundleVersion").value_or("0");
+
+    app::CreatePrivateDirectories(app::CommandLineLogDirectory());
+
+    // A command line that does not parse leaves no options, and the window
+    // face starts.
     CCommandLineInfoEx options;
     options.ParseParam(argc, argv);
 
     std::string usage;
     if (options.GetOption("help", usage)) {
-        std::cout << usage << std::endl;
+        // Fleet jobs and servers have no display to show an alert on.
+        if (frontend::HasUsableDisplay())
+            frontend::ShowUsageAlert(argc, argv, usage);
+        else
+            std::cout << usage << std::endl;
         return 0;
     }
-    return 0;
+
+    const bool silentUpdate = options.GetOption("silentupdate");
+    const bool force = options.GetOption("force");
+    const bool versionInfo = options.GetOption("versioninfo");
+
+    const UsbHostScope usbHost;
+
+    if (!silentUpdate && !versionInfo) {
+        if (!frontend::HasUsableDisplay()) {
+            std::cerr << "No display is available for the window. Use --silentupdate to update the camera, or "
+                         "--versioninfo to list its firmware versions, from the console.\n";
+            return 1;
+        }
+        return frontend::CorvaApplicationMain(argc, argv);
+    }
+
+    auto wrapper = std::make_unique<fwupdate::clifrontend::cliwrapper>(app::CommandLineLogFile(), version, build, force);
+    if (!wrapper->Initialize()) {
+        wrapper->Log("Error while intializing update controller");
+        return 1;
+    }
+    wrapper->InitializeTasks();
+    if (versionInfo)
+        return 0;
+    const int status = wrapper->PerformUpdate();
+    if (status == 1)
+        wrapper->Log("Error occured during update.");
+    return status;
 }

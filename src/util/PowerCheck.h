@@ -12,6 +12,6 @@ inline constexpr unsigned long kHostBatteryLevelError = 223;
 
 // Whether the host's power situation allows an update: success, or failure
 // with kHostBatteryLevelError when the battery is low and not charging.
-Result CanPerformUpdate(const std::filesystem::path& powerSupplyDirectory = platform::power::kPowerSupplyDirectory);
+Result CanPerformUpdate(const std::filesystem::path& powerSupplyDirectory = platform::power::PowerSupplyDirectory());
 
 } // namespace corvane::util::powercheck

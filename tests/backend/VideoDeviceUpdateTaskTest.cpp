@@ -169,8 +169,8 @@ TEST_F(VideoDeviceUpdateTaskTest, DeviceRecordReadsNameAndRunningVersion)
         {"one camera", EmulatedCameras::Shipped("camera-outdated"), one, {opened}},
         {"version read stalls", {Profile(versionStalls)}, {true, false, "Corva Camera", ""},
          {opened, Error("Unable to read XU control 'IXU_FIRMWARE_VERSION': " + kStalled)}},
-        // More than two devices with the id are reported; two are not.
-        {"two cameras", EmulatedCameras::Shipped("two-cameras"), one, {opened}},
+        {"two cameras", EmulatedCameras::Shipped("two-cameras"), {true, true, "Corva Camera", "2.5.4660"},
+         {opened}},
         {"three cameras", EmulatedCameras::Shipped("three-cameras"), {true, true, "Corva Camera", "2.5.4660"},
          {opened}},
         {"no camera", {}, {}, {{LogLevel::Warning, "Unable to open video device."}}},

@@ -327,7 +327,7 @@ TEST(Engine, EepromByteThatNeverTakesAWriteFailsTheRunAfterTheRestIsWritten)
 
 TEST(Engine, SeveralCamerasAreRefusedBeforeAnyRun)
 {
-    EmulatedCameras cameras(EmulatedCameras::Shipped("three-cameras"));
+    EmulatedCameras cameras(EmulatedCameras::Shipped("two-cameras"));
     Engine engine;
     engine.ReadRecords();
     EXPECT_FALSE(engine.controller->StartUpdate());

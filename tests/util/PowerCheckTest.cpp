@@ -1,5 +1,6 @@
 #include "util/PowerCheck.h"
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,16 @@ TEST(PowerCheckDirectory, MissingDirectoryAllowsTheUpdate)
 {
     TempDir dir;
     EXPECT_TRUE(powercheck::CanPerformUpdate(dir / "absent"));
+}
+
+TEST(PowerCheckDirectory, TheEnvironmentCanNameAnotherTree)
+{
+    TempDir dir;
+    corvane::test::ScopedEnv env;
+    env.Set("CORVA_POWER_SUPPLY_DIR", MakePowerSupplyTree(dir, {kMains, Battery("BAT0", "10", "Discharging")}));
+    EXPECT_EQ(powercheck::CanPerformUpdate().GetError(), 223u);
+    env.Set("CORVA_POWER_SUPPLY_DIR", "");
+    EXPECT_EQ(corvane::platform::power::PowerSupplyDirectory(), "/sys/class/power_supply");
 }
 
 } // namespace

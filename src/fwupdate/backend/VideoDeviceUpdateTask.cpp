@@ -218,8 +218,11 @@ void VideoDeviceUpdateTask::DoCloseDevice() const
 bool VideoDeviceUpdateTask::DoDetectMultipleDevices() const
 {
     const uvc::UvcDeviceFactory factory;
+    // Every attached camera counts once here, so a second camera is already
+    // one too many: with two, the firmware and the EEPROM could each go to a
+    // different camera.
     return factory.DetectMultipleDevice(kCamera, util::DeviceType::Video, 1) ||
-           factory.DetectMultipleDevice(kCamera, util::DeviceType::Uvc, 2);
+           factory.DetectMultipleDevice(kCamera, util::DeviceType::Uvc, 1);
 }
 
 void VideoDeviceUpdateTask::DoPerformUpdate()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -26,6 +27,12 @@ std::int16_t ParseCapacity(const std::string& text)
 }
 
 } // namespace
+
+std::filesystem::path PowerSupplyDirectory()
+{
+    const char* directory = std::getenv("CORVA_POWER_SUPPLY_DIR");
+    return directory && *directory ? directory : kPowerSupplyDirectory;
+}
 
 std::vector<PowerSource> CopyPowerSources(const std::filesystem::path& directory)
 {

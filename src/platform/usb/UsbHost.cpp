@@ -1,5 +1,6 @@
 #include "platform/usb/UsbHost.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/usb/emulated/EmulatedEnvironment.h"
 #include "platform/usb/libusb/LibusbHost.h"
 
@@ -15,9 +16,14 @@ namespace {
 
 std::mutex hostMutex;
 
+// Made after the process clock, so that it goes before it at exit: an
+// emulated host's thread reads the clock until the host is destroyed.
 std::shared_ptr<IUsbHost>& CurrentHost()
 {
-    static std::shared_ptr<IUsbHost> host;
+    static std::shared_ptr<IUsbHost> host = [] {
+        Clock();
+        return std::shared_ptr<IUsbHost>();
+    }();
     return host;
 }
 

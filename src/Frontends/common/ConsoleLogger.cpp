@@ -1,0 +1,30 @@
+#include "Frontends/common/ConsoleLogger.h"
+
+#include "Frontends/common/sync_basic_ostream.h"
+
+namespace corvane::fwupdate::clifrontend {
+
+const char* getPrefixFromLogLevel(util::LogLevel level)
+{
+    switch (level) {
+    case util::LogLevel::Error:
+        return "ERROR: ";
+    case util::LogLevel::Warning:
+        return "Warning: ";
+    case util::LogLevel::Info:
+        return "Info: ";
+    case util::LogLevel::Debug:
+        return "Debug: ";
+    }
+    return "";
+}
+
+ConsoleLogger::ConsoleLogger(int maximumLevel) : maximumLevel_(maximumLevel) {}
+
+void ConsoleLogger::Log(util::LogLevel level, const std::string& message)
+{
+    if (maximumLevel_ >= static_cast<int>(level))
+        scout << getPrefixFromLogLevel(level) << message << "\n";
+}
+
+} // namespace corvane::fwupdate::clifrontend

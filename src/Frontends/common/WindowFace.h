@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace corvane::frontend {
+
+// Whether a window can be shown. With QT_QPA_PLATFORM unset, a Wayland or X
+// display must be named (WAYLAND_DISPLAY, DISPLAY); "xcb" and "wayland" need
+// theirs; any other platform chosen there (offscreen, eglfs, ...) draws
+// without a display server.
+bool HasUsableDisplay();
+
+// Shows the usage text in an informational alert and returns once the user
+// has dismissed it. Needs a usable display.
+void ShowUsageAlert(int argc, char* argv[], const std::string& usage);
+
+// The window face: runs the application loop on the main thread and returns
+// the process exit status. Needs a usable display.
+int CorvaApplicationMain(int argc, char* argv[]);
+
+} // namespace corvane::frontend

@@ -1,0 +1,228 @@
+#include "Frontends/common/cliwrapper.h"
+
+#include "Frontends/common/ConsoleLogger.h"
+#include "Frontends/common/sync_basic_ostream.h"
+#include "fwupdate/ErrorCodes.h"
+#include "fwupdate/ResourceImageProvider.h"
+#include "platform/clock/Clock.h"
+#include "util/TextFileLogProvider.h"
+
+#include <cassert>
+#include <cctype>
+#include <chrono>
+#include <iostream>
+#include <stdexcept>
+#include <utility>
+
+namespace corvane::fwupdate::clifrontend {
+
+namespace {
+
+using util::LogLevel;
+
+constexpr std::chrono::nanoseconds kPollInterval{1'000'000'000};
+
+std::shared_ptr<util::ILogProvider> CreateFileSink(const std::string& path)
+{
+    if (path.empty())
+        throw std::runtime_error("no safe directory for the log file");
+    return std::make_shared<util::TextFileLogProvider>(path);
+}
+
+std::string UpperCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+struct cliwrapper::Impl {
+    bool force;
+    std::string logFilePath;
+    std::string version;
+    std::string build;
+    std::unique_ptr<IUpdateController> controller;
+    std::shared_ptr<ConsoleLogger> consoleLogger;
+    util::ILogger* logger = nullptr;
+    CliEngine engine;
+
+    void Log(const std::string& text, LogLevel level) const
+    {
+        if (logger)
+            logger->Log(level, text);
+        else
+            scout << getPrefixFromLogLevel(level) << text << "\n";
+    }
+
+    void SetImageProvider();
+    void EnableTasks();
+    void ListTasks() const;
+};
+
+cliwrapper::cliwrapper(std::string logFilePath, std::string version, std::string build, bool force, CliEngine engine)
+    : impl_(std::make_unique<Impl>(Impl{force, std::move(logFilePath), std::move(version), std::move(build), nullptr,
+                                        nullptr, nullptr, std::move(engine)}))
+{
+}
+
+cliwrapper::~cliwrapper()
+{
+    impl_->consoleLogger.reset();
+    impl_->logger = nullptr;
+    impl_->controller.reset();
+}
+
+bool cliwrapper::Initialize()
+{
+    Impl& d = *impl_;
+    d.logger = nullptr;
+    d.consoleLogger.reset();
+    d.controller = d.engine.createController();
+    assert(d.controller != nullptr && "controller_ != nullptr");
+
+    if (!d.controller->GetPnpProvider()) {
+        std::cout << "ERROR: Update controller was unable to provide PnP monitoring.\n";
+        return false;
+    }
+    util::ILogger* logger = d.controller->GetLogger();
+    if (!logger) {
+        std::cout << "ERROR: Unable to obtain logger.\n";
+        return false;
+    }
+    d.logger = logger;
+    d.consoleLogger = std::make_shared<ConsoleLogger>(static_cast<int>(LogLevel::Info));
+    d.logger->AddLogProvider(d.consoleLogger);
+    try {
+        d.logger->AddLogProvider(CreateFileSink(d.logFilePath));
+    } catch (const std::runtime_error& error) {
+        std::cout << "ERROR: Unable to create text file logger: " << error.what() << "\n";
+    }
+
+    d.Log("\n\n>>>> Corva Firmware Update Tool (CLI mode) version:" + d.version + "(" + d.build + ")", LogLevel::Info);
+    if (d.force)
+        d.Log("Performing force update.", LogLevel::Info);
+    if (!d.engine.registerBackend(*d.controller)) {
+        d.Log("ERROR: Unable to register backend.\n", LogLevel::Info);
+        return false;
+    }
+    return true;
+}
+
+void cliwrapper::InitializeTasks()
+{
+    impl_->SetImageProvider();
+    impl_->EnableTasks();
+    impl_->ListTasks();
+}
+
+void cliwrapper::Impl::SetImageProvider()
+{
+    for (const IUpdateTask* task : controller->GetTasks()) {
+        const std::string id = task->GetId();
+        controller->SetTaskImageProvider(id, std::make_unique<ResourceImageProvider>(UpperCase(id)));
+    }
+}
+
+void cliwrapper::Impl::EnableTasks()
+{
+    for (const IUpdateTask* task : controller->GetTasks()) {
+        const std::string id = task->GetId();
+        const DeviceInfo device = task->GetDeviceInfo(false);
+        const ImageInfo image = task->GetImageInfo();
+        bool enable = false;
+        if (device.present && image.present) {
+            const VersionComparator compare = task->GetVersionComparator();
+            assert(compare && "compare");
+            enable = compare(device.version, image.version) == VersionRelation::TargetNewer || force;
+        }
+        controller->SetTaskEnabled(id, enable);
+    }
+}
+
+void cliwrapper::Impl::ListTasks() const
+{
+    Log("Tasks:\n", LogLevel::Info);
+    for (const IUpdateTask* task : controller->GetTasks()) {
+        const std::string id = task->GetId();
+        const DeviceInfo device = task->GetDeviceInfo(false);
+        const ImageInfo image = task->GetImageInfo();
+        Log("  " + id, LogLevel::Info);
+        Log(std::string("    Enabled: ") + (controller->IsTaskEnabled(id) ? "yes" : "no"), LogLevel::Info);
+        Log("    Device: " + (device.present ? device.name + "\tVersion: " + device.version : "(none)"),
+            LogLevel::Info);
+        Log("    Image: " + (image.present ? image.name + "\tTarget Version: " + image.version : "(none)"),
+            LogLevel::Info);
+        if (device.present && image.present) {
+            const VersionComparator compare = task->GetVersionComparator();
+            assert(compare && "compare");
+            Log(std::string("    => ") + GetVersionRelationString(compare(device.version, image.version)) + "\n",
+                LogLevel::Info);
+        }
+    }
+}
+
+int cliwrapper::PerformUpdate()
+{
+    Impl& d = *impl_;
+    assert(d.controller != nullptr && "controller_ != nullptr");
+    IUpdateController& controller = *d.controller;
+
+    if (!controller.CanPerformUpdate()) {
+        d.Log("ERROR: Unable to start update. ", LogLevel::Info);
+        if (controller.GetErrorCode() == kErrorHostBatteryLevel)
+            d.Log("ERROR: Host need to be corrected to piwer source before performing the update.", LogLevel::Error);
+        return 1;
+    }
+    d.Log("Starting update ...", LogLevel::Info);
+    if (!controller.StartUpdate()) {
+        d.Log("ERROR: Unable to start update.", LogLevel::Info);
+        return controller.GetErrorCode() == kErrorNoEnabledUpdates ? 2 : 1;
+    }
+    d.Log("Update started.", LogLevel::Info);
+
+    int shown = -1;
+    for (;;) {
+        bool success = false;
+        if (controller.GetUpdateResult(success)) {
+            if (success) {
+                d.Log("Update successful.", LogLevel::Info);
+                return 0;
+            }
+            d.Log("ERROR: Update failed.", LogLevel::Error);
+            return 1;
+        }
+        const int progress = controller.GetCurrentOperationProgress();
+        if (progress >= 0 && progress != shown) {
+            // Flushed, so that a terminal shows the progress as it happens.
+            std::cout << '.' << std::flush;
+            shown = progress;
+        }
+        if (shown == 100)
+            std::cout << std::endl;
+        platform::SleepFor(kPollInterval);
+    }
+}
+
+void cliwrapper::Log(std::string text)
+{
+    impl_->Log(text, LogLevel::Info);
+}
+
+const char* GetVersionRelationString(VersionRelation relation)
+{
+    switch (relation) {
+    case VersionRelation::Unknown:
+        return "Source or target version unknown";
+    case VersionRelation::TargetNewer:
+        return "Target version newer than current";
+    case VersionRelation::TargetSame:
+        return "Target version same as current";
+    case VersionRelation::TargetOlder:
+        return "Target version older than current";
+    }
+    throw std::invalid_argument("Unknown enum value");
+}
+
+} // namespace corvane::fwupdate::clifrontend

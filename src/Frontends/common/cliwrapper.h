@@ -1,0 +1,56 @@
+#pragma once
+
+#include "fwupdate/IUpdateController.h"
+#include "fwupdate/Records.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace corvane::fwupdate::clifrontend {
+
+// What the wrapper takes from the engine: the controller and the
+// registration of the camera tasks. Tests hand in their own.
+struct CliEngine {
+    std::function<std::unique_ptr<IUpdateController>()> createController;
+    std::function<bool(IUpdateController&)> registerBackend;
+};
+
+// The unattended front end: prepares the controller with a console and a file
+// log, lists the tasks with their versions and runs the update to its end,
+// showing a dot whenever the current operation's progress changes.
+class cliwrapper {
+public:
+    // On the real engine. A log file path that is empty means that there is
+    // no safe place for the log: the run goes on without a log file.
+    cliwrapper(std::string logFilePath, std::string version, std::string build, bool force);
+    cliwrapper(std::string logFilePath, std::string version, std::string build, bool force, CliEngine engine);
+    // Lets go of the console sink, then of the controller, which waits for a
+    // running update.
+    ~cliwrapper();
+    cliwrapper(const cliwrapper&) = delete;
+    cliwrapper& operator=(const cliwrapper&) = delete;
+
+    // True when the controller is ready with the tasks registered; what went
+    // wrong is on the console.
+    bool Initialize();
+    // Attaches the image sources, enables the tasks that need an update (all
+    // with known versions when forced) and lists them. After Initialize.
+    void InitializeTasks();
+    // Runs the update to its end: 0 succeeded, 1 failed or refused, 2 no task
+    // to update. After Initialize.
+    int PerformUpdate();
+    // One informational log line; on the console alone when initialisation
+    // stopped before there was a logger.
+    void Log(std::string text);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The listing's text for a relation. Throws std::invalid_argument for a
+// value outside the enumeration.
+const char* GetVersionRelationString(VersionRelation relation);
+
+} // namespace corvane::fwupdate::clifrontend

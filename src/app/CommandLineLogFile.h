@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace corvane::app {
+
+// Where the command-line face keeps its log. The usual place is a fixed name
+// in a folder every user can write, and the updater may run as root from a
+// fleet tool, so it is used only when nobody else can have put something
+// there.
+
+inline constexpr const char* kLogFileName = "LogFile.log";
+
+// /tmp/CorvaFWUpdate, or CORVA_LOG_DIR when that is set and not empty.
+std::filesystem::path CommandLineLogDirectory();
+
+// $XDG_STATE_HOME/CorvaFWUpdate; ~/.local/state stands in for an unset,
+// empty or relative XDG_STATE_HOME.
+std::filesystem::path UserStateLogDirectory();
+
+// Creates the missing folders of the path with mode 0700. Failures are not
+// reported: UsableLogFile finds out whether the folder can be used.
+void CreatePrivateDirectories(const std::filesystem::path& directory);
+
+// The log file in `directory`, created when missing, when the folder is a
+// real folder (not a symbolic link) owned by `user` and the file is a regular
+// file reached without following a symbolic link. Nothing otherwise.
+std::optional<std::filesystem::path> UsableLogFile(const std::filesystem::path& directory, uid_t user);
+
+// The log file of this run: in the command-line log folder when it is usable,
+// otherwise in the user's state folder (created when missing); empty when
+// neither is.
+std::string CommandLineLogFile();
+
+} // namespace corvane::app
