@@ -277,7 +277,7 @@ void QVCUVCInterface::DecodeExtensionUnit(const std::uint8_t* descriptor, std::s
         return;
 
     const auto i = static_cast<std::size_t>(extensionUnits_.count);
-    char text[40];
+    char text[40] = {};
     std::snprintf(text, sizeof text, "%8.8x-%4.4x-%4.4x-%4.4x-%12.12llx", Little32(descriptor + 4),
                   Little16(descriptor + 8), Little16(descriptor + 10), Big16(descriptor + 12), Big48(descriptor + 14));
     std::copy(std::begin(text), std::end(text), extensionUnits_.guidTexts[i].begin());

@@ -1,0 +1,85 @@
+// The program itself on the libusb backend: a child process whose usbfs
+// ioctls this process answers from the virtual camera.
+#include "platform/usb/emulated/EmulatedEnvironment.h"
+#include "support/ScopedEnv.h"
+#include "usbfs/UsbfsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+using namespace std::chrono_literals;
+using namespace corvane::platform::usb::emulated;
+using corvane::test::ScopedEnv;
+using corvane::test::UsbfsTest;
+
+namespace {
+
+struct ProgramRun {
+    std::string output;
+    int status = -1;
+};
+
+ProgramRun RunProgram(const std::string& arguments)
+{
+    ProgramRun run;
+    FILE* pipe = popen((std::string(CORVA_PROGRAM) + " " + arguments).c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+TEST_F(UsbfsTest, CommandLineUpdatesTheCameraAndReportsItsNewVersions)
+{
+    // The program waits in real time, as it does with a real camera; the
+    // camera's own delays are cut short and pass on this process's real
+    // clock.
+    const corvane::platform::ScopedClock realTime(std::make_shared<corvane::platform::RealClock>());
+    const auto profilePath = ResolveProfile("camera-outdated");
+    ASSERT_TRUE(profilePath);
+    auto profile = LoadProfile(*profilePath).at(0);
+    profile.finalizeDuration = 500ms;
+    profile.rebootDelay = 500ms;
+    auto& camera = Add(profile);
+    // The child inherits umockdev's preload and this testbed's directory.
+    ScopedEnv env;
+    env.Unset("CORVA_USB_BACKEND");
+
+    const auto before = RunProgram("--versioninfo");
+    EXPECT_EQ(before.status, 0) << before.output;
+    EXPECT_EQ(Count(before.output, "Device: Corva Camera\tVersion: 2.5.4660"), 1u) << before.output;
+    EXPECT_EQ(Count(before.output, "Target version newer than current"), 2u) << before.output;
+
+    const auto update = RunProgram("--silentupdate");
+    EXPECT_EQ(update.status, 0) << update.output;
+    EXPECT_EQ(Count(update.output, "Update successful."), 1u) << update.output;
+    ASSERT_TRUE(Await([&] {
+        testbed->Sync();
+        return !testbed->DeviceNode(camera).empty();
+    })) << "the camera comes back from its last reboot";
+    EXPECT_EQ(camera.Camera().RunningFirmware(), (FirmwareVersion{2, 6, 5012}));
+
+    const auto after = RunProgram("--versioninfo");
+    EXPECT_EQ(after.status, 0) << after.output;
+    EXPECT_EQ(Count(after.output, "Device: Corva Camera\tVersion: 2.6.5012"), 1u) << after.output;
+    EXPECT_EQ(Count(after.output, "Device: Corva Camera\tVersion: 1.6"), 1u) << after.output;
+    EXPECT_EQ(Count(after.output, "Target version same as current"), 2u) << after.output;
+    EXPECT_EQ(camera.Driver(0), "uvcvideo") << "the program gave the interface back to its driver";
+}
+
+} // namespace

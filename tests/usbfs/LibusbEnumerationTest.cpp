@@ -1,0 +1,130 @@
+#include "platform/usb/UsbIds.h"
+#include "platform/usb/emulated/CameraDescriptors.h"
+#include "platform/usb/emulated/EmulatedUsbHost.h"
+#include "usbfs/UsbfsFixture.h"
+#include "uvc/QVCUVCInterface.h"
+#include "uvc/UvcDeviceFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace corvane::platform::usb;
+using namespace corvane::platform::usb::emulated;
+using corvane::test::UsbfsTest;
+using corvane::util::DeviceType;
+using corvane::util::UsbId;
+using corvane::uvc::QVCUVCInterface;
+using corvane::uvc::UvcDeviceFactory;
+
+namespace {
+
+const UsbId kCamera{kCorvaVendorId, kCameraProductId};
+const UsbId kRecovery{kCorvaVendorId, kCameraRecoveryProductId};
+
+CameraProfile At(std::uint8_t bus, std::vector<std::uint8_t> ports, std::string serial)
+{
+    CameraProfile profile;
+    profile.bus = bus;
+    profile.ports = std::move(ports);
+    profile.serialNumber = std::move(serial);
+    return profile;
+}
+
+TEST_F(UsbfsTest, CamerasAreFoundWithTheirIdsLocationsAndStrings)
+{
+    auto far = At(2, {3, 2}, "CV-FAR");
+    far.releaseNumber = 0x0207;
+    auto& farCamera = Add(far);
+    auto& nearCamera = Add(At(1, {2}, "CV-NEAR"));
+    auto recovery = At(1, {4}, "CV-RECOVERY");
+    recovery.eeprom = MakeEeprom(0xFFFF, 1, 5, 0);
+    Add(recovery);
+    StartLibusb();
+
+    const auto services = host->Match({kCorvaVendorId, kCameraProductId, {}});
+    ASSERT_EQ(services.size(), 2u);
+    const auto expectSame = [](const UsbDeviceProperties& found, const UsbDeviceProperties& model) {
+        EXPECT_EQ(found.vendorId, model.vendorId);
+        EXPECT_EQ(found.productId, model.productId);
+        EXPECT_EQ(found.releaseNumber, model.releaseNumber);
+        EXPECT_EQ(found.locationId, model.locationId);
+    };
+    expectSame(services[0]->Properties(), nearCamera.Camera().Properties());
+    expectSame(services[1]->Properties(), farCamera.Camera().Properties());
+    EXPECT_EQ(services[0]->Properties().locationId, 0x01200000u);
+    EXPECT_EQ(services[1]->Properties().locationId, 0x02320000u);
+    EXPECT_EQ(services[1]->Properties().releaseNumber, 0x0207);
+    EXPECT_EQ(host->Match({kCorvaVendorId, std::nullopt, kClassVideo}).size(), 3u);
+    EXPECT_TRUE(host->Match({kCorvaVendorId, std::nullopt, kClassAudio}).empty());
+
+    const UvcDeviceFactory factory;
+    EXPECT_TRUE(factory.DetectMultipleDevice(kCamera, DeviceType::Uvc, 1));
+    EXPECT_FALSE(factory.DetectMultipleDevice(kCamera, DeviceType::Uvc, 2));
+
+    const auto camera = factory.CreateUvcDevice(kCamera);
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->GetDevicePath(), "CV-NEAR") << "the first camera by location";
+    EXPECT_EQ(camera->GetFriendlyName(), "Corva Camera");
+    const auto inRecovery = factory.CreateUvcDevice(kRecovery);
+    ASSERT_TRUE(inRecovery);
+    EXPECT_EQ(inRecovery->GetDevicePath(), "CV-RECOVERY");
+    EXPECT_EQ(inRecovery->GetFriendlyName(), "") << "a camera in recovery names no product";
+}
+
+TEST_F(UsbfsTest, DescriptorsDecodeAsThroughTheEmulatedBackendWithTheSameRequests)
+{
+    auto& camera = Add();
+    StartLibusb();
+    struct Decoded {
+        corvane::uvc::ExtensionUnitInfo units;
+        std::uint64_t processingUnit = 0;
+        std::uint64_t cameraTerminal = 0;
+        std::string serial, product;
+        std::vector<SetupPacket> requests;
+    };
+    const auto decode = [](VirtualCamera& model) {
+        Decoded decoded;
+        model.ClearRequests();
+        const auto interface = QVCUVCInterface::CreateUVCInterface(kCorvaVendorId, kCameraProductId,
+                                                                   decoded.serial, decoded.product);
+        EXPECT_TRUE(interface);
+        if (interface) {
+            decoded.units = interface->getExtensionUnitInfo();
+            decoded.processingUnit = interface->getProcessingUnitControls();
+            decoded.cameraTerminal = interface->getCameraTerminalControls();
+        }
+        for (const auto& request : model.Requests())
+            decoded.requests.push_back(request.setup);
+        return decoded;
+    };
+    const Decoded viaLibusb = decode(camera.Camera());
+
+    auto emulatedCamera = std::make_shared<VirtualCamera>(CameraProfile());
+    const ScopedHost emulated(
+        std::make_shared<EmulatedUsbHost>(std::vector<std::shared_ptr<VirtualCamera>>{emulatedCamera}));
+    const Decoded viaEmulation = decode(*emulatedCamera);
+
+    ASSERT_EQ(viaLibusb.units.count, 4);
+    for (std::size_t i = 0; i < kExtensionUnits.size(); ++i) {
+        EXPECT_EQ(viaLibusb.units.unitIds[i], kExtensionUnits[i].unitId);
+        EXPECT_STREQ(viaLibusb.units.guidTexts[i].data(), kExtensionUnits[i].guid);
+    }
+    EXPECT_EQ(viaLibusb.processingUnit >> 40, kProcessingUnitId);
+    EXPECT_EQ(viaLibusb.cameraTerminal >> 40, kCameraTerminalId);
+    EXPECT_EQ(viaLibusb.serial, "CV0000000001");
+    EXPECT_EQ(viaLibusb.product, "Corva Camera");
+
+    EXPECT_EQ(viaLibusb.units.count, viaEmulation.units.count);
+    EXPECT_EQ(viaLibusb.units.guidBytes, viaEmulation.units.guidBytes);
+    EXPECT_EQ(viaLibusb.units.guidTexts, viaEmulation.units.guidTexts);
+    EXPECT_EQ(viaLibusb.units.unitIds, viaEmulation.units.unitIds);
+    EXPECT_EQ(viaLibusb.units.numControls, viaEmulation.units.numControls);
+    EXPECT_EQ(viaLibusb.units.controlSizes, viaEmulation.units.controlSizes);
+    EXPECT_EQ(viaLibusb.units.controls, viaEmulation.units.controls);
+    EXPECT_EQ(viaLibusb.processingUnit, viaEmulation.processingUnit);
+    EXPECT_EQ(viaLibusb.cameraTerminal, viaEmulation.cameraTerminal);
+    EXPECT_EQ(viaLibusb.requests, viaEmulation.requests) << "the camera sees the same standard requests";
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "platform/usb/UsbIds.h"
+#include "platform/usb/UsbStatus.h"
+#include "usbfs/UsbfsFixture.h"
+#include "util/guid.h"
+#include "uvc/UvcDeviceFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+
+#include <numeric>
+
+using namespace corvane::platform::usb;
+using namespace corvane::platform::usb::emulated;
+using corvane::test::UsbfsIoctl;
+using corvane::test::UsbfsTest;
+using corvane::util::guid;
+using corvane::util::UsbId;
+using corvane::uvc::UvcDeviceFactory;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+const guid kTestDebug("1f5d4ca9-de11-4487-840d-50933c8ec8d1");
+const guid kDeviceInfo("69678ee4-410f-40db-a850-7420d7d8240e");
+const guid kAitCustom("23e49ed0-1178-4f31-ae52-d2fb8a8d3b48");
+const UsbId kCamera{kCorvaVendorId, kCameraProductId};
+
+std::vector<ReceivedRequest> ClassRequests(VirtualCamera& camera)
+{
+    std::vector<ReceivedRequest> requests;
+    for (auto& request : camera.Requests()) {
+        if ((request.setup.bmRequestType & 0x60) == 0x20)
+            requests.push_back(request);
+    }
+    camera.ClearRequests();
+    return requests;
+}
+
+std::vector<unsigned long> Requests(const std::vector<UsbfsIoctl>& ioctls)
+{
+    std::vector<unsigned long> requests;
+    for (const auto& ioctl : ioctls)
+        requests.push_back(ioctl.request);
+    return requests;
+}
+
+TEST_F(UsbfsTest, ExtensionUnitReadsAndWritesReachTheCameraByteForByte)
+{
+    auto& camera = Add();
+    StartLibusb();
+    auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
+    ASSERT_TRUE(device);
+    camera.Camera().ClearRequests();
+
+    ASSERT_TRUE(device->SetXuControl(kTestDebug, 3, {0x34, 0x12}));
+    ASSERT_TRUE(device->SetXuControl(kTestDebug, 4, {0xA5}));
+    EXPECT_EQ(camera.Camera().Eeprom()[0x1234], 0xA5);
+    Bytes piece(32);
+    std::iota(piece.begin(), piece.end(), std::uint8_t{0xE0});
+    ASSERT_TRUE(device->SetXuControl(kAitCustom, 4, {1, 0, 0, 1, 0, 0, 0, 0}));
+    ASSERT_TRUE(device->SetXuControl(kAitCustom, 3, piece));
+    auto requests = ClassRequests(camera.Camera());
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].setup, (SetupPacket{0x21, 0x01, 0x0300, 0x0400, 2}));
+    EXPECT_EQ(requests[0].data, (Bytes{0x34, 0x12}));
+    EXPECT_EQ(requests[1].setup, (SetupPacket{0x21, 0x01, 0x0400, 0x0400, 1}));
+    EXPECT_EQ(requests[1].data, Bytes{0xA5});
+    EXPECT_EQ(requests[3].setup, (SetupPacket{0x21, 0x01, 0x0300, 0x0600, 32}));
+    EXPECT_EQ(requests[3].data, piece);
+
+    Bytes version(16, 0xEE);
+    ASSERT_TRUE(device->GetXuControl(kDeviceInfo, 1, version));
+    EXPECT_EQ(version, (Bytes{5, 2, 0x34, 0x12})) << "firmware 2.5.4660 as the camera holds it";
+    requests = ClassRequests(camera.Camera());
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].setup, (SetupPacket{0xA1, 0x85, 0x0100, 0x0800, 2}));
+    EXPECT_EQ(requests[1].setup, (SetupPacket{0xA1, 0x81, 0x0100, 0x0800, 4}));
+}
+
+TEST_F(UsbfsTest, KernelDriverIsDetachedOncePerOpenAndAttachedAgainAtClose)
+{
+    auto& camera = Add();
+    StartLibusb();
+    EXPECT_EQ(camera.Driver(0), "uvcvideo");
+    for (int open = 1; open <= 2; ++open) {
+        auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
+        ASSERT_TRUE(device);
+        Bytes value;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(device->GetXuControl(kDeviceInfo, 3, value));
+            ASSERT_TRUE(device->SetXuControl(kTestDebug, 3, {0x10, 0x00}));
+        }
+        EXPECT_EQ(camera.DriverDetaches(), open) << "once per open, not per request";
+        EXPECT_EQ(camera.DriverAttaches(), open - 1);
+        EXPECT_EQ(camera.Driver(0), "") << "released between requests";
+        EXPECT_EQ(camera.Driver(1), "uvcvideo") << "the streaming interface is left alone";
+
+        // One write: claim, submit, reap until nothing is left, release.
+        camera.ClearIoctls();
+        ASSERT_TRUE(device->SetXuControl(kTestDebug, 3, {0x20, 0x00}));
+        const auto ioctls = camera.Ioctls();
+        EXPECT_EQ(Requests(ioctls), (std::vector<unsigned long>{USBDEVFS_CLAIMINTERFACE, USBDEVFS_SUBMITURB,
+                                                                USBDEVFS_REAPURBNDELAY, USBDEVFS_REAPURBNDELAY,
+                                                                USBDEVFS_RELEASEINTERFACE}));
+        ASSERT_EQ(ioctls.size(), 5u);
+        EXPECT_EQ(ioctls[3].error, EAGAIN);
+        RecordProperty("IoctlsPerExtensionUnitWrite", static_cast<int>(ioctls.size()));
+
+        device.reset();
+        EXPECT_EQ(camera.DriverAttaches(), open);
+        EXPECT_EQ(camera.Driver(0), "uvcvideo");
+    }
+}
+
+TEST_F(UsbfsTest, ARequestToTheControlInterfaceFailsWhileTheVideoDriverHoldsIt)
+{
+    auto& camera = Add();
+    StartLibusb();
+    auto services = host->Match({kCorvaVendorId, kCameraProductId, {}});
+    ASSERT_EQ(services.size(), 1u);
+    std::unique_ptr<IUsbDevice> device;
+    ASSERT_EQ(services[0]->Open(device), kUsbSuccess);
+    camera.Camera().ClearRequests();
+
+    std::uint8_t value[4] = {};
+    DeviceRequest request{0xA1, 0x81, 0x0100, 0x0800, 4, value, 0};
+    EXPECT_EQ(device->DeviceRequest(request), kUsbIoError);
+    EXPECT_TRUE(ClassRequests(camera.Camera()).empty());
+
+    std::unique_ptr<IUsbInterface> interface;
+    ASSERT_EQ(device->CreateInterface(0, interface), kUsbSuccess);
+    ASSERT_EQ(interface->Open(), kUsbSuccess);
+    EXPECT_EQ(interface->ControlRequest(request), kUsbSuccess);
+    EXPECT_EQ(request.wLenDone, 4u);
+    EXPECT_EQ(interface->Close(), kUsbSuccess);
+}
+
+TEST_F(UsbfsTest, StalledAndVanishedRequestsComeBackAsTheirStatuses)
+{
+    CameraProfile stalling;
+    stalling.faults.stallAtRequest = 2;
+    auto& stallingCamera = Add(stalling);
+    StartLibusb();
+    {
+        auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
+        ASSERT_TRUE(device);
+        EXPECT_TRUE(device->SetXuControl(kTestDebug, 3, {0, 0}));
+        const auto stalled = device->SetXuControl(kTestDebug, 3, {0, 0});
+        EXPECT_FALSE(stalled);
+        EXPECT_EQ(stalled.GetError(), kUsbPipeStalled);
+        EXPECT_TRUE(device->SetXuControl(kTestDebug, 3, {0, 0})) << "a stall ends one request only";
+    }
+    stallingCamera.Camera().Unplug();
+    ASSERT_TRUE(Await([&] { return host->Match({kCorvaVendorId, kCameraProductId, {}}).empty(); }));
+
+    CameraProfile vanishing;
+    vanishing.bus = 3;
+    vanishing.faults.unplugAtRequest = 1;
+    auto& vanishingCamera = Add(vanishing);
+    ASSERT_TRUE(Await([&] { return host->Match({kCorvaVendorId, kCameraProductId, {}}).size() == 1; }));
+    auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
+    ASSERT_TRUE(device);
+    const auto gone = device->SetXuControl(kTestDebug, 3, {0, 0});
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(gone.GetError(), kUsbNoDevice);
+    Bytes value;
+    const auto after = device->GetXuControl(kDeviceInfo, 1, value);
+    EXPECT_EQ(after.GetError(), kUsbNoDevice) << "the device node answers as a disconnected device";
+    EXPECT_TRUE(Await([&] { return host->Match({kCorvaVendorId, kCameraProductId, {}}).empty(); }));
+    device.reset();
+    EXPECT_EQ(vanishingCamera.DriverAttaches(), 0) << "nothing to attach to once the camera is gone";
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+// A whole update through the engine on the libusb backend: the controller,
+// the registered camera tasks and the UVC layer talk usbfs to the virtual
+// camera, which reboots twice on the way.
+#include "backend/ObservingClock.h"
+#include "fwupdate/ErrorCodes.h"
+#include "fwupdate/ResourceImageProvider.h"
+#include "fwupdate/backend/RegisterBackend.h"
+#include "fwupdate/backend/S19Image.h"
+#include "fwupdate/controller/UpdateController.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/usb/emulated/EmulatedEnvironment.h"
+#include "usbfs/UsbfsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using namespace std::chrono_literals;
+using namespace corvane::fwupdate;
+using namespace corvane::platform::usb::emulated;
+using corvane::fwupdate::backend::RegisterBackend;
+using corvane::fwupdate::backend::S19Image;
+using corvane::fwupdate::controller::ControllerServices;
+using corvane::fwupdate::controller::UpdateController;
+using corvane::test::ObservingClock;
+using corvane::test::UsbfsTest;
+
+namespace {
+
+std::vector<std::uint8_t> ShippedEepromBytes()
+{
+    std::ifstream in(corvane::platform::Bundle::Main().ResourceDir() / "EEPROM.bin", std::ios::binary);
+    const std::vector<unsigned char> text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    S19Image image;
+    EXPECT_TRUE(image.Parse(text));
+    std::vector<std::uint8_t> bytes;
+    while (const auto byte = image.ReadImageByte(static_cast<std::uint16_t>(bytes.size())))
+        bytes.push_back(*byte);
+    return bytes;
+}
+
+TEST_F(UsbfsTest, WholeUpdateOfFirmwareAndEepromThroughTheEngine)
+{
+    const auto profilePath = ResolveProfile("camera-outdated");
+    ASSERT_TRUE(profilePath);
+    auto& camera = Add(LoadProfile(*profilePath).at(0));
+    StartLibusb();
+    // At every wait of the run, sysfs and libusb catch up with the camera,
+    // as they would in the time a real camera takes to come back.
+    const auto observing = std::make_shared<ObservingClock>([this] { Settle(); });
+    const corvane::platform::ScopedClock clockScope(observing);
+
+    ControllerServices services;
+    services.checkHostPower = [] { return corvane::util::Result(true); };
+    auto owned = std::make_unique<UpdateController>(services);
+    auto& controller = *owned;
+    ASSERT_TRUE(RegisterBackend(controller));
+    ASSERT_TRUE(controller.SetTaskImageProvider("video", std::make_unique<ResourceImageProvider>("VIDEO")));
+    ASSERT_TRUE(controller.SetTaskImageProvider("eeprom", std::make_unique<ResourceImageProvider>("EEPROM")));
+    auto tasks = controller.GetMutableTasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0]->GetDeviceInfo(false).version, "2.5.4660");
+    EXPECT_EQ(tasks[0]->GetImageInfo().version, "2.6.5012");
+    EXPECT_EQ(tasks[1]->GetDeviceInfo(false).version, "1.5");
+    EXPECT_EQ(tasks[1]->GetImageInfo().version, "1.6");
+
+    ASSERT_TRUE(controller.CanPerformUpdate());
+    ASSERT_TRUE(controller.StartUpdate());
+    while (!controller.IsIdle())
+        std::this_thread::yield();
+    bool success = false;
+    ASSERT_TRUE(controller.GetUpdateResult(success));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(controller.GetErrorCode(), kNoError);
+
+    observing->Advance(3s);
+    Settle();
+    EXPECT_EQ(camera.Camera().RunningFirmware(), (FirmwareVersion{2, 6, 5012}));
+    auto expected = ShippedEepromBytes();
+    ASSERT_GT(expected.size(), 0x121u);
+    expected[0x121] = 0xBB;
+    const auto eeprom = camera.Camera().Eeprom();
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), eeprom.begin()));
+
+    controller.Reset();
+    tasks = controller.GetMutableTasks();
+    EXPECT_EQ(tasks[0]->GetDeviceInfo(false).version, "2.6.5012");
+    EXPECT_EQ(tasks[1]->GetDeviceInfo(false).version, "1.6");
+    EXPECT_EQ(camera.Driver(0), "") << "the tasks hold the camera open";
+    owned.reset();
+    EXPECT_EQ(camera.Driver(0), "uvcvideo") << "closing the camera gives the interface back to its driver";
+}
+
+} // namespace

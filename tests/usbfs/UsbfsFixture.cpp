@@ -1,0 +1,101 @@
+#include "usbfs/UsbfsFixture.h"
+
+#include "platform/runloop/RunLoop.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
+
+namespace corvane::test {
+
+void UsbfsTest::SetUp()
+{
+    clockScope = std::make_unique<platform::ScopedClock>(clock);
+    testbed = std::make_unique<UsbfsTestbed>();
+    if (!testbed->Active())
+        GTEST_SKIP() << "umockdev cannot run here: this program does not run under umockdev's preload "
+                        "(libumockdev-preload through umockdev-wrapper, as ctest starts it)";
+}
+
+void UsbfsTest::TearDown()
+{
+    hostScope.reset();
+    host.reset();
+    testbed.reset();
+    clockScope.reset();
+}
+
+UsbfsCamera& UsbfsTest::Add(platform::usb::emulated::CameraProfile profile)
+{
+    return testbed->Add(std::make_shared<platform::usb::emulated::VirtualCamera>(std::move(profile)));
+}
+
+void UsbfsTest::StartLibusb()
+{
+    host = std::make_shared<platform::usb::libusb::LibusbHost>();
+    hostScope = std::make_unique<platform::usb::ScopedHost>(host);
+}
+
+bool UsbfsTest::Await(const std::function<bool()>& condition)
+{
+    struct Wake {
+        std::mutex mutex;
+        std::condition_variable posted;
+        bool pending = false;
+    };
+    auto wake = std::make_shared<Wake>();
+    auto loop = platform::RunLoop::Current();
+    loop->SetWakeupHandler([wake] {
+        std::lock_guard lock(wake->mutex);
+        wake->pending = true;
+        wake->posted.notify_all();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool met = false;
+    while (!met && std::chrono::steady_clock::now() < deadline) {
+        loop->RunPending();
+        met = condition();
+        if (!met) {
+            std::unique_lock lock(wake->mutex);
+            wake->posted.wait_for(lock, std::chrono::milliseconds(10), [&] { return wake->pending; });
+            wake->pending = false;
+        }
+    }
+    loop->SetWakeupHandler(nullptr);
+    return met;
+}
+
+void UsbfsTest::Settle()
+{
+    testbed->Sync();
+    using Seen = std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>;
+    std::multiset<Seen> attached;
+    std::set<std::uint16_t> vendors;
+    for (const auto& camera : testbed->Cameras()) {
+        vendors.insert(camera->Camera().Properties().vendorId);
+        if (camera->Camera().Attached()) {
+            const auto properties = camera->Camera().Properties();
+            attached.insert({properties.vendorId, properties.productId, properties.locationId});
+        }
+    }
+    const auto listed = [&] {
+        std::multiset<Seen> seen;
+        for (auto vendor : vendors) {
+            for (const auto& service : host->Match({vendor, std::nullopt, std::nullopt})) {
+                const auto& properties = service->Properties();
+                seen.insert({properties.vendorId, properties.productId, properties.locationId});
+            }
+        }
+        return seen;
+    };
+    // libusb hears of sysfs changes on its own thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (listed() != attached && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(listed(), attached) << "libusb does not list the cameras on the testbed";
+}
+
+} // namespace corvane::test

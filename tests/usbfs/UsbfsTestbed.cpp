@@ -1,0 +1,236 @@
+#include "usbfs/UsbfsTestbed.h"
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace corvane::test {
+
+namespace emulated = platform::usb::emulated;
+
+namespace {
+
+// Sysfs has to catch up with a camera that comes back after a reboot on the
+// clock; the model is asked this often.
+constexpr auto kSyncInterval = std::chrono::milliseconds(5);
+
+// A high-speed hub with one interface and its status endpoint.
+const std::vector<std::uint8_t> kHubDescriptors{
+    0x12, 0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 0x40, 0x6B, 0x1D, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
+    0x09, 0x02, 0x19, 0x00, 0x01, 0x01, 0x00, 0xE0, 0x00,
+    0x09, 0x04, 0x00, 0x00, 0x01, 0x09, 0x00, 0x00, 0x00,
+    0x07, 0x05, 0x81, 0x03, 0x04, 0x00, 0x0C};
+
+std::string Hex(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text;
+    char digits[3];
+    for (auto byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", byte);
+        text += digits;
+    }
+    return text;
+}
+
+std::string PortPath(const std::vector<std::uint8_t>& ports, std::size_t count)
+{
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i)
+        path += (i ? "." : "") + std::to_string(ports[i]);
+    return path;
+}
+
+} // namespace
+
+UsbfsTestbed::UsbfsTestbed() : testbed_(umockdev_testbed_new())
+{
+    thread_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            wake_.wait_for(lock, kSyncInterval, [this] { return stopping_ || syncRequested_; });
+            syncRequested_ = false;
+            if (!stopping_)
+                SyncLocked();
+        }
+    });
+}
+
+UsbfsTestbed::~UsbfsTestbed()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    g_object_unref(testbed_);
+}
+
+UsbfsCamera& UsbfsTestbed::Add(std::shared_ptr<emulated::VirtualCamera> camera)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->adapter = std::make_unique<UsbfsCamera>(std::move(camera));
+    entry->adapter->OnConnectionChange([this] {
+        std::lock_guard lock(mutex_);
+        syncRequested_ = true;
+        wake_.notify_all();
+    });
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+    SyncLocked();
+    return *entries_.back()->adapter;
+}
+
+bool UsbfsTestbed::Active() const
+{
+    // umockdev answers this from what the preload shows of a testbed.
+    return umockdev_in_mock_environment();
+}
+
+void UsbfsTestbed::Sync()
+{
+    std::lock_guard lock(mutex_);
+    SyncLocked();
+}
+
+std::vector<UsbfsCamera*> UsbfsTestbed::Cameras()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<UsbfsCamera*> cameras;
+    for (const auto& entry : entries_)
+        cameras.push_back(entry->adapter.get());
+    return cameras;
+}
+
+std::string UsbfsTestbed::RootDir() const
+{
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    std::string text = root;
+    g_free(root);
+    return text;
+}
+
+std::string UsbfsTestbed::DeviceNode(const UsbfsCamera& camera)
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_) {
+        if (entry->adapter.get() == &camera)
+            return entry->devnode;
+    }
+    return "";
+}
+
+void UsbfsTestbed::SyncLocked()
+{
+    for (auto& entry : entries_) {
+        const std::uint64_t connection = entry->adapter->Camera().Connection();
+        if (connection == entry->connection)
+            continue;
+        if (entry->connection != 0)
+            Unplug(*entry);
+        if (connection != 0)
+            Plug(*entry, connection);
+    }
+}
+
+void UsbfsTestbed::Plug(Entry& entry, std::uint64_t connection)
+{
+    auto& camera = entry.adapter->Camera();
+    const auto properties = camera.Properties();
+    const auto bus = static_cast<std::uint8_t>(properties.locationId >> 24);
+    std::vector<std::uint8_t> ports;
+    for (int shift = 20; shift >= 0; shift -= 4) {
+        const auto port = static_cast<std::uint8_t>((properties.locationId >> shift) & 0x0F);
+        if (port == 0)
+            break;
+        ports.push_back(port);
+    }
+    if (ports.empty())
+        throw std::invalid_argument("a camera on the testbed needs a port");
+    const std::string parent = EnsureHubs(bus, std::vector<std::uint8_t>(ports.begin(), ports.end() - 1));
+    auto descriptors = camera.DeviceDescriptor();
+    const auto configuration = camera.ConfigurationDescriptor();
+    descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
+    entry.connection = connection;
+    entry.syspath =
+        AddUsbDevice(parent, std::to_string(bus) + "-" + PortPath(ports, ports.size()), bus, ports, descriptors, &entry);
+}
+
+void UsbfsTestbed::Unplug(Entry& entry)
+{
+    umockdev_testbed_uevent(testbed_, entry.syspath.c_str(), "remove");
+    umockdev_testbed_remove_device(testbed_, entry.syspath.c_str());
+    entry.connection = 0;
+    entry.syspath.clear();
+    entry.devnode.clear();
+}
+
+std::string UsbfsTestbed::EnsureHubs(std::uint8_t bus, const std::vector<std::uint8_t>& ports)
+{
+    std::string path = "/devices/platform/corva-hcd." + std::to_string(bus);
+    const std::string root = "usb" + std::to_string(bus);
+    if (!hubs_.count(path + "/" + root)) {
+        nextDeviceNumber_[bus] = 1;
+        AddUsbDevice(path, root, bus, {}, kHubDescriptors, nullptr);
+        hubs_.insert(path + "/" + root);
+    }
+    path += "/" + root;
+    for (std::size_t depth = 1; depth <= ports.size(); ++depth) {
+        const std::string name = std::to_string(bus) + "-" + PortPath(ports, depth);
+        if (!hubs_.count(path + "/" + name)) {
+            AddUsbDevice(path, name, bus, std::vector<std::uint8_t>(ports.begin(), ports.begin() + depth),
+                         kHubDescriptors, nullptr);
+            hubs_.insert(path + "/" + name);
+        }
+        path += "/" + name;
+    }
+    return path;
+}
+
+std::string UsbfsTestbed::AddUsbDevice(const std::string& parent, const std::string& name, std::uint8_t bus,
+                                       const std::vector<std::uint8_t>& ports,
+                                       const std::vector<std::uint8_t>& descriptors, Entry* camera)
+{
+    const int number = nextDeviceNumber_[bus]++;
+    char node[32];
+    std::snprintf(node, sizeof node, "bus/usb/%03d/%03d", bus, number);
+    const std::string devpath = parent + "/" + name;
+    const std::string devicePath = "/dev/" + std::string(node);
+    if (camera) {
+        // The handler is in place before the device is announced.
+        camera->adapter->Enumerated(devicePath, camera->connection);
+        GError* error = nullptr;
+        if (!umockdev_testbed_attach_ioctl(testbed_, devicePath.c_str(), camera->adapter->Handler(), &error)) {
+            const std::string message = error ? error->message : "unknown error";
+            g_clear_error(&error);
+            throw std::runtime_error("umockdev: cannot attach to " + devicePath + ": " + message);
+        }
+        camera->devnode = devicePath;
+    }
+    // One description, so that the uevent comes after the attributes that
+    // libusb reads when it hears of the device.
+    std::string text = "P: " + devpath + "\n";
+    text += "N: " + std::string(node) + "\n";
+    text += "E: DEVNAME=" + devicePath + "\n";
+    text += "E: DEVTYPE=usb_device\n";
+    text += "E: SUBSYSTEM=usb\n";
+    text += "E: DRIVER=usb\n";
+    text += "E: BUSNUM=" + std::string(node + 8, 3) + "\n";
+    text += "E: DEVNUM=" + std::string(node + 12, 3) + "\n";
+    text += "A: busnum=" + std::to_string(bus) + "\n";
+    text += "A: devnum=" + std::to_string(number) + "\n";
+    text += "A: devpath=" + (ports.empty() ? std::string("0") : PortPath(ports, ports.size())) + "\n";
+    text += "A: speed=480\n";
+    text += "A: bConfigurationValue=1\n";
+    text += "A: bNumConfigurations=1\n";
+    text += "H: descriptors=" + Hex(descriptors) + "\n";
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, text.c_str(), &error)) {
+        const std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev: cannot add " + devpath + ": " + message);
+    }
+    return "/sys" + devpath;
+}
+
+} // namespace corvane::test
