@@ -100,9 +100,9 @@ protected:
                     return created;
                 },
                 [this](IUpdateController& target) {
-                    for (const auto& spec : tasks) {
-                        auto task = std::make_unique<ImageNameTask>(spec.id, spec.name, journal);
-                        task->script = spec.script;
+                    for (const auto& wanted : tasks) {
+                        auto task = std::make_unique<ImageNameTask>(wanted.id, wanted.name, journal);
+                        task->script = wanted.script;
                         registered.push_back(task.get());
                         EXPECT_TRUE(target.RegisterTask(std::move(task)));
                     }
