@@ -1,0 +1,195 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name></name>
+    <message id="IDS_VERSION_UNKNOWN">
+        <source>Version unknown</source>
+        <translation>バージョン不明</translation>
+    </message>
+    <message id="IDS_VERSION_TARGETNEWER">
+        <source>Update available</source>
+        <translation>アップデートがあります</translation>
+    </message>
+    <message id="IDS_VERSION_SAME">
+        <source>Up to date</source>
+        <translation>最新です</translation>
+    </message>
+    <message id="IDS_VERSION_SOURCENEWER">
+        <source>The camera has a newer version</source>
+        <translation>カメラのバージョンの方が新しいです</translation>
+    </message>
+    <message id="IDS_ERROR_NO_ENABLED_UPDATES">
+        <source>There is nothing to update: the camera already has this firmware.</source>
+        <translation>アップデートするものはありません。カメラはすでにこのファームウェアです。</translation>
+    </message>
+    <message id="IDS_ERROR_OLD_FIRMWARE">
+        <source>The camera&#x27;s firmware is too old to be updated by this program. Contact support.</source>
+        <translation>カメラのファームウェアが古すぎるため、このプログラムではアップデートできません。サポートにお問い合わせください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_CODEC_DEVICE_NOT_AVAILABLE">
+        <source>The audio codec was not found. Reconnect the camera and try again.</source>
+        <translation>オーディオコーデックが見つかりません。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_CODEC_SET_DOWNLOAD_MODE_FAIL">
+        <source>The audio codec could not enter update mode. Reconnect the camera and try again.</source>
+        <translation>オーディオコーデックをアップデートモードにできませんでした。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_CODEC_SEND_SIZE_INFO_FAIL">
+        <source>The audio codec update could not be started. Reconnect the camera and try again.</source>
+        <translation>オーディオコーデックのアップデートを開始できませんでした。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_CODEC_SEND_SIZE_IMAGE_FAIL">
+        <source>The audio codec firmware could not be sent. Reconnect the camera and try again.</source>
+        <translation>オーディオコーデックのファームウェアを送信できませんでした。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_CODEC_VERIFY_IMAGE_FAIL">
+        <source>The audio codec firmware did not verify. Try again.</source>
+        <translation>オーディオコーデックのファームウェアを検証できませんでした。もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_CODEC_RESET_DEVICE_FAIL">
+        <source>The audio codec did not restart. Unplug the camera, plug it in again and try again.</source>
+        <translation>オーディオコーデックが再起動しませんでした。カメラを抜き差しして、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_CODEC_WAIT_FOR_DEVICE_FAIL">
+        <source>The audio codec did not come back after restarting. Unplug the camera, plug it in again and try again.</source>
+        <translation>再起動後にオーディオコーデックが応答しません。カメラを抜き差しして、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_NOT_AVAILABLE">
+        <source>The audio device was not found. Reconnect the camera and try again.</source>
+        <translation>オーディオデバイスが見つかりません。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_SET_DFU_MODE_FAIL">
+        <source>The audio device could not enter update mode. Reconnect the camera and try again.</source>
+        <translation>オーディオデバイスをアップデートモードにできませんでした。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_WAIT_DFU_DEVICE_FAIL">
+        <source>The audio device did not appear in update mode. Reconnect the camera and try again.</source>
+        <translation>アップデートモードのオーディオデバイスが見つかりません。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_QUERY_DFU_VERSION_FAIL">
+        <source>The audio device&#x27;s version could not be read. Reconnect the camera and try again.</source>
+        <translation>オーディオデバイスのバージョンを読み取れませんでした。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_ERASE_FLASH_FAIL">
+        <source>The audio device&#x27;s memory could not be erased. Try again.</source>
+        <translation>オーディオデバイスのメモリを消去できませんでした。もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_RESET_DEVICE_FAIL">
+        <source>The audio device did not restart. Unplug the camera, plug it in again and try again.</source>
+        <translation>オーディオデバイスが再起動しませんでした。カメラを抜き差しして、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_SEND_SIZE_INFO_FAIL">
+        <source>The audio device update could not be started. Reconnect the camera and try again.</source>
+        <translation>オーディオデバイスのアップデートを開始できませんでした。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_SEND_IMAGE_FAIL">
+        <source>The audio firmware could not be sent. Keep the camera connected and try again.</source>
+        <translation>オーディオファームウェアを送信できませんでした。カメラを接続したまま、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_SET_DOWNLOAD_MODE_FAIL">
+        <source>The audio device could not enter download mode. Reconnect the camera and try again.</source>
+        <translation>オーディオデバイスをダウンロードモードにできませんでした。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_VERIFY_DATA_FAIL">
+        <source>The audio firmware did not verify after writing. Try again.</source>
+        <translation>書き込んだオーディオファームウェアを検証できませんでした。もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_REENABLE_AUDIOHID_MODE_FAIL">
+        <source>The audio device could not return to normal mode. Unplug the camera and plug it in again.</source>
+        <translation>オーディオデバイスを通常モードに戻せませんでした。カメラを抜き差ししてください。</translation>
+    </message>
+    <message id="IDS_ERROR_AUDIO_DEVICE_WAIT_AUDIOHID_DEVICE_FAIL">
+        <source>The audio device did not come back in normal mode. Unplug the camera and plug it in again.</source>
+        <translation>通常モードのオーディオデバイスが見つかりません。カメラを抜き差ししてください。</translation>
+    </message>
+    <message id="IDS_ERROR_IMAGE_NOT_AVAILABLE">
+        <source>The firmware file is missing from this program. Reinstall the updater.</source>
+        <translation>ファームウェアファイルが見つかりません。アップデーターを再インストールしてください。</translation>
+    </message>
+    <message id="IDS_ERROR_IMAGE_READ_FAIL">
+        <source>The firmware file could not be read or is damaged. Reinstall the updater.</source>
+        <translation>ファームウェアファイルを読み取れないか、破損しています。アップデーターを再インストールしてください。</translation>
+    </message>
+    <message id="IDS_ERROR_VIDEO_DEVICE_NOT_AVAILABLE">
+        <source>The camera was not found. Connect it and try again.</source>
+        <translation>カメラが見つかりません。カメラを接続して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_VIDEO_DEVICE_INIT_FAIL">
+        <source>The camera refused to start the update. Unplug the camera, plug it in again and try again.</source>
+        <translation>カメラがアップデートの開始を拒否しました。カメラを抜き差しして、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_VIDEO_DEVICE_SEND_DATA_FAIL">
+        <source>The firmware could not be sent to the camera. Keep the camera connected and try again.</source>
+        <translation>ファームウェアをカメラに送信できませんでした。カメラを接続したまま、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_VIDEO_DEVICE_FINALIZE_FAIL">
+        <source>The camera could not finish installing the firmware. Keep it connected and try again.</source>
+        <translation>カメラがファームウェアのインストールを完了できませんでした。接続したまま、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_VIDEO_EEPROM_DEVICE_NOT_AVAILABLE">
+        <source>The camera&#x27;s configuration memory was not found. Reconnect the camera and try again.</source>
+        <translation>カメラの設定メモリが見つかりません。カメラを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_VIDEO_EEPROM_DEVICE_INVALID_DATA">
+        <source>The configuration file is damaged. Reinstall the updater.</source>
+        <translation>設定ファイルが破損しています。アップデーターを再インストールしてください。</translation>
+    </message>
+    <message id="IDS_ERROR_VIDEO_EEPROM_DEVICE_SEND_DATA_FAIL">
+        <source>The camera&#x27;s configuration could not be written. Keep the camera connected and try again.</source>
+        <translation>カメラの設定を書き込めませんでした。カメラを接続したまま、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_MULTIPLE_DEVICE_FAIL">
+        <source>More than one camera is connected. Leave only the camera to update connected and try again.</source>
+        <translation>複数のカメラが接続されています。アップデートするカメラだけを接続して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_UPDATE_ERROR_MIRACAST_DEVICE_NOT_AVAILABLE">
+        <source>The wireless display adapter was not found. Connect it and try again.</source>
+        <translation>ワイヤレスディスプレイアダプターが見つかりません。接続して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_UPDATE_ERROR_MASS_STORAGE_DEVICE_NOT_AVAILABLE">
+        <source>The device&#x27;s storage was not found. Reconnect the device and try again.</source>
+        <translation>デバイスのストレージが見つかりません。デバイスを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_UPDATE_ERROR_FAILED_DEVICE_MODE_CHANGE">
+        <source>The device could not switch to update mode. Reconnect it and try again.</source>
+        <translation>デバイスをアップデートモードに切り替えられませんでした。接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_UPDATE_ERROR_SET_MASS_STORAGE_MODE_FAIL">
+        <source>The device could not switch to storage mode. Reconnect it and try again.</source>
+        <translation>デバイスをストレージモードに切り替えられませんでした。接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_UPDATE_ERROR_SEARCH_MASS_STORAGE_DRIVE_FAIL">
+        <source>The device&#x27;s storage drive was not found. Reconnect the device and try again.</source>
+        <translation>デバイスのストレージドライブが見つかりません。デバイスを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_UPDATE_ERROR_MASS_STORAGE_WRITE_FAIL">
+        <source>The firmware could not be written to the device&#x27;s storage. Try again.</source>
+        <translation>デバイスのストレージにファームウェアを書き込めませんでした。もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_UPDATE_ERROR_POWERLEVEL">
+        <source>The device&#x27;s power level is too low for an update. Charge it and try again.</source>
+        <translation>デバイスの電力が不足しているためアップデートできません。充電してから、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_UPDATE_ERROR_UPDATE_CHECK_FAIL">
+        <source>The update could not be checked. Try again.</source>
+        <translation>アップデートを確認できませんでした。もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_UPDATE_ERROR_VERSIONINFO_READ_ERROR">
+        <source>The device&#x27;s version could not be read. Reconnect the device and try again.</source>
+        <translation>デバイスのバージョンを読み取れませんでした。デバイスを接続し直して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_HOST_BATTERY_LEVEL">
+        <source>The computer&#x27;s battery is too low. Connect it to mains power and try again.</source>
+        <translation>コンピューターのバッテリー残量が不足しています。電源に接続して、もう一度お試しください。</translation>
+    </message>
+    <message id="IDS_ERROR_TARGET_DEVICE_VERSION_MISMATCH">
+        <source>The camera reports a different version than expected after the update. Unplug the camera, plug it in again and check its version.</source>
+        <translation>アップデート後のカメラのバージョンが想定と異なります。カメラを抜き差しして、バージョンを確認してください。</translation>
+    </message>
+    <message id="IDS_UPDATE_ERROR_SEND_IMAGE_AUTHENTICATION_ERROR">
+        <source>The device did not accept the firmware&#x27;s signature. Reinstall the updater and try again.</source>
+        <translation>デバイスがファームウェアの署名を受け付けませんでした。アップデーターを再インストールして、もう一度お試しください。</translation>
+    </message>
+</context>
+</TS>
