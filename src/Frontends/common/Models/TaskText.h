@@ -1,0 +1,19 @@
+#pragma once
+
+#include "fwupdate/Records.h"
+
+#include <string>
+
+namespace corvane::frontend {
+
+// The task listing's text for a relation, including 4, "No update
+// available". Throws std::invalid_argument for a value above 4.
+const char* GetVersionRelationString(fwupdate::VersionRelation relation);
+
+// Each byte through the C toupper.
+std::string UpperCase(std::string text);
+
+// How an image name reads in listings: "AMIRACAST" as "MIRACAST", "WAUDIO" as "AUDIO".
+std::string DisplayImageName(const std::string& name);
+
+} // namespace corvane::frontend
