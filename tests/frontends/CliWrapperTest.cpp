@@ -4,6 +4,7 @@
 #include "controller/FakeTask.h"
 #include "frontends/LogText.h"
 #include "fwupdate/controller/UpdateController.h"
+#include "support/Console.h"
 #include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
@@ -29,6 +30,7 @@ using corvane::fwupdate::clifrontend::CliEngine;
 using corvane::fwupdate::clifrontend::cliwrapper;
 using corvane::fwupdate::clifrontend::GetVersionRelationString;
 using corvane::fwupdate::controller::UpdateController;
+using corvane::test::Console;
 using corvane::test::ControllerHarness;
 using corvane::test::FakeTask;
 using corvane::test::TempDir;
@@ -67,18 +69,6 @@ Script NoDevice()
     script.device = DeviceInfo{};
     return script;
 }
-
-// Standard output from construction to Text(), written through std::cout by
-// any thread.
-class Console {
-public:
-    Console() { testing::internal::CaptureStdout(); }
-    std::string Text()
-    {
-        std::cout.flush();
-        return testing::internal::GetCapturedStdout();
-    }
-};
 
 // The wrapper on a real controller whose backend registers fake tasks.
 class CliWrapperTest : public testing::Test, protected ControllerHarness {

@@ -5,6 +5,7 @@
 #include "Frontends/common/Models/LocalizedString.h"
 #include "backend/EmulatedCameras.h"
 #include "frontends/LogText.h"
+#include "support/Console.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -64,17 +65,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
     std::atomic<bool> allOnMainThread_{true};
-};
-
-// Standard output from construction to Text().
-class Console {
-public:
-    Console() { testing::internal::CaptureStdout(); }
-    std::string Text()
-    {
-        std::cout.flush();
-        return testing::internal::GetCapturedStdout();
-    }
 };
 
 // A model on the real engine, with its log file in a private folder, the

@@ -13,9 +13,9 @@
 #include <QObject>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <iostream>
-#include <stdexcept>
 #include <utility>
 
 namespace corvane::frontend {
@@ -28,20 +28,13 @@ using util::LogLevel;
 
 namespace {
 
-const char* VersionStatusKey(VersionRelation relation)
-{
-    switch (relation) {
-    case VersionRelation::Unknown:
-        return "IDS_VERSION_UNKNOWN";
-    case VersionRelation::TargetNewer:
-        return "IDS_VERSION_TARGETNEWER";
-    case VersionRelation::TargetSame:
-        return "IDS_VERSION_SAME";
-    case VersionRelation::TargetOlder:
-        return "IDS_VERSION_SOURCENEWER";
-    }
-    throw std::invalid_argument("Unknown enum value");
-}
+// Keys of the localised status texts, by relation.
+constexpr std::array<const char*, 4> kVersionStatusKeys{
+    "IDS_VERSION_UNKNOWN",
+    "IDS_VERSION_TARGETNEWER",
+    "IDS_VERSION_SAME",
+    "IDS_VERSION_SOURCENEWER",
+};
 
 } // namespace
 
@@ -173,7 +166,7 @@ void CorvaImpl::GetTaskInfos()
             const fwupdate::VersionComparator compare = task->GetVersionComparator();
             assert(compare && "comparator");
             const VersionRelation relation = compare(device.version, image.version);
-            extra.versionStatus = LocalizedString(VersionStatusKey(relation)).toStdString();
+            extra.versionStatus = LocalizedString(RelationText(relation, kVersionStatusKeys)).toStdString();
             extra.canUpdate = relation == VersionRelation::TargetNewer;
         }
         taskInfoDetails_.TaskInfo_.emplace(id, TaskInfoDetails::Entry{device, image, extra});

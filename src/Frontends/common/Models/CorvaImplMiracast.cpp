@@ -1,11 +1,12 @@
 #include "Frontends/common/Models/CorvaImpl.h"
 
 #include "Frontends/common/Models/CorvaDelegation.h"
+#include "Frontends/common/Models/TaskText.h"
 
 #include <QObject>
 
+#include <array>
 #include <cassert>
-#include <stdexcept>
 
 namespace corvane::frontend {
 
@@ -23,20 +24,13 @@ constexpr std::uint16_t kRetriesBeforeRevert = 8;
 // A version field above this means the adapter answered.
 constexpr std::uint16_t kHighestUnansweredVersion = 7;
 
-const char* MiracastStatusText(VersionRelation relation)
-{
-    switch (relation) {
-    case VersionRelation::Unknown:
-        return "Unknown Version";
-    case VersionRelation::TargetNewer:
-        return "Target is newer than Device version";
-    case VersionRelation::TargetSame:
-        return "Target and Device have same version";
-    case VersionRelation::TargetOlder:
-        return "Target is Older than the device version";
-    }
-    throw std::invalid_argument("Unknown enum value");
-}
+// Fixed, not localised: the status of the adapter's entry, by relation.
+constexpr std::array<const char*, 4> kMiracastStatusTexts{
+    "Unknown Version",
+    "Target is newer than Device version",
+    "Target and Device have same version",
+    "Target is Older than the device version",
+};
 
 bool HasVersion(const DeviceInfo& device)
 {
@@ -84,7 +78,7 @@ void CorvaImpl::ResetMiracastTask()
         const fwupdate::VersionComparator compare = task->GetVersionComparator();
         assert(compare && "comparator");
         const VersionRelation relation = compare(device.extraText1, image.extraText1);
-        extra.versionStatus = MiracastStatusText(relation);
+        extra.versionStatus = RelationText(relation, kMiracastStatusTexts);
         extra.canUpdate = relation == VersionRelation::TargetNewer;
         const std::string flag = extra.canUpdate ? "1" : "0";
         AppendToLog("[ResetTaskInfo] - canUpdate: " + flag + " Task: " + id + " CanUpdate: " + flag, LogLevel::Info);

@@ -21,6 +21,14 @@ const char* GetVersionRelationString(fwupdate::VersionRelation relation)
     return kTexts[index];
 }
 
+const char* RelationText(fwupdate::VersionRelation relation, const std::array<const char*, 4>& texts)
+{
+    const auto index = static_cast<std::size_t>(relation);
+    if (index >= texts.size())
+        throw std::invalid_argument("Unknown enum value");
+    return texts[index];
+}
+
 std::string UpperCase(std::string text)
 {
     for (char& c : text)
