@@ -1,6 +1,6 @@
-#include "S3TestServer.h"
 #include "analytic/AwsManager.h"
 #include "platform/clock/Clock.h"
+#include "support/S3TestServer.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -12,9 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 using corvane::analytic::AwsManager;
@@ -50,20 +47,6 @@ std::string BinaryContents(size_t size)
     for (size_t i = 0; i < size; ++i)
         contents[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
     return contents;
-}
-
-// A loopback port with nothing listening on it.
-int ClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 // Credentials and region of the test store, the working directory in a
@@ -275,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ServerAnswerTest,
 
 TEST_F(StoreClientTest, ServerDownFailsAfterTheRetryBudget)
 {
-    UseEndpoint("http://127.0.0.1:" + std::to_string(ClosedPort()));
+    UseEndpoint("http://127.0.0.1:" + std::to_string(corvane::test::ClosedLoopbackPort()));
 
     EXPECT_FALSE(Upload("logs/x.log", "x"));
     EXPECT_EQ(clock_->Slept(), kRetryBudget);

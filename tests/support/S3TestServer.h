@@ -50,4 +50,7 @@ private:
     int port_;
 };
 
+// A loopback port with nothing listening on it.
+int ClosedLoopbackPort();
+
 } // namespace corvane::test
