@@ -191,5 +191,165 @@
         <source>The device did not accept the firmware&#x27;s signature. Reinstall the updater and try again.</source>
         <translation>The device did not accept the firmware&#x27;s signature. Reinstall the updater and try again.</translation>
     </message>
+    <message id="IDS_DEVICE_NOT_FOUND">
+        <source>No camera found. Connect the camera to this computer.</source>
+        <translation>No camera found. Connect the camera to this computer.</translation>
+    </message>
+    <message id="FirmwareUpToDate">
+        <source>The camera&apos;s firmware is up to date.</source>
+        <translation>The camera&apos;s firmware is up to date.</translation>
+    </message>
+    <message id="UpToDate">
+        <source>(up to date)</source>
+        <translation>(up to date)</translation>
+    </message>
+    <message id="IDS_UPDATE_RECOMMENDED">
+        <source>A firmware update is available for your camera. We recommend installing it now.</source>
+        <translation>A firmware update is available for your camera. We recommend installing it now.</translation>
+    </message>
+    <message id="ReleaseNotes">
+        <source>Release notes</source>
+        <translation>Release notes</translation>
+    </message>
+    <message id="Never">
+        <source>Never</source>
+        <translation>Never</translation>
+    </message>
+    <message id="UpdateLater">
+        <source>Update later</source>
+        <translation>Update later</translation>
+    </message>
+    <message id="UpdateNow">
+        <source>Update now</source>
+        <translation>Update now</translation>
+    </message>
+    <message id="Confirm">
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message id="Cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="Close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="Retry">
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+    <message id="Disagree">
+        <source>Disagree</source>
+        <translation>Disagree</translation>
+    </message>
+    <message id="Agree">
+        <source>Agree</source>
+        <translation>Agree</translation>
+    </message>
+    <message id="NeverUpdateWarning">
+        <source>Without this update your camera may miss fixes and improvements. You can still update it later from our</source>
+        <translation>Without this update your camera may miss fixes and improvements. You can still update it later from our</translation>
+    </message>
+    <message id="CorvaneSupportPage">
+        <source>support page</source>
+        <translation>support page</translation>
+    </message>
+    <message id="UpdateLaterMessage">
+        <source>When should we remind you about this update?</source>
+        <translation>When should we remind you about this update?</translation>
+    </message>
+    <message id="Later">
+        <source>(later)</source>
+        <translation>(later)</translation>
+    </message>
+    <message id="UpdateInProgress">
+        <source>Updating the camera. Keep it connected and do not put the computer to sleep until the update has finished.</source>
+        <translation>Updating the camera. Keep it connected and do not put the computer to sleep until the update has finished.</translation>
+    </message>
+    <message id="Updating">
+        <source>(updating)</source>
+        <translation>(updating)</translation>
+    </message>
+    <message id="UpdateCompleted">
+        <source>The update has finished. Unplug the camera and plug it in again to start the new firmware.</source>
+        <translation>The update has finished. Unplug the camera and plug it in again to start the new firmware.</translation>
+    </message>
+    <message id="Info">
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message id="ToContinueUpdating">
+        <source>To continue updating, read and agree to the following licence agreement.
+
+</source>
+        <translation>To continue updating, read and agree to the following licence agreement.
+
+</translation>
+    </message>
+    <message id="FirmwareUpdate">
+        <source>Firmware Update</source>
+        <translation>Firmware Update</translation>
+    </message>
+    <message id="ImageNotFound">
+        <source>No firmware image found</source>
+        <translation>No firmware image found</translation>
+    </message>
+    <message id="UpdateLaterOptions">
+        <source>Update later</source>
+        <translation>Update later</translation>
+    </message>
+    <message id="UpdateLaterOneHour">
+        <source>In one hour</source>
+        <translation>In one hour</translation>
+    </message>
+    <message id="UpdateLaterOneDay">
+        <source>Tomorrow</source>
+        <translation>Tomorrow</translation>
+    </message>
+    <message id="UpdateLaterOneWeek">
+        <source>In one week</source>
+        <translation>In one week</translation>
+    </message>
+    <message id="UpdateFailed">
+        <source>The update did not finish. Check the camera&apos;s connection and try again.</source>
+        <translation>The update did not finish. Check the camera&apos;s connection and try again.</translation>
+    </message>
+    <message id="CameraLabel">
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message id="CurrentVersionLabel">
+        <source>Current version:</source>
+        <translation>Current version:</translation>
+    </message>
+    <message id="TargetVersionLabel">
+        <source>New version:</source>
+        <translation>New version:</translation>
+    </message>
+    <message id="UpdateNoteLabel">
+        <source>Update status</source>
+        <translation>Update status</translation>
+    </message>
+    <message id="CurrentStepLabel">
+        <source>Current step:</source>
+        <translation>Current step:</translation>
+    </message>
+    <message id="TotalProgressLabel">
+        <source>Overall:</source>
+        <translation>Overall:</translation>
+    </message>
+    <message id="PleaseWait">
+        <source>Please wait…</source>
+        <translation>Please wait…</translation>
+    </message>
+    <message id="PanelTextLabel">
+        <source>Panel text</source>
+        <translation>Panel text</translation>
+    </message>
+    <message id="AgreementTitle">
+        <source>Licence agreement</source>
+        <translation>Licence agreement</translation>
+    </message>
 </context>
 </TS>

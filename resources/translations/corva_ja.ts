@@ -191,5 +191,165 @@
         <source>The device did not accept the firmware&#x27;s signature. Reinstall the updater and try again.</source>
         <translation>デバイスがファームウェアの署名を受け付けませんでした。アップデーターを再インストールして、もう一度お試しください。</translation>
     </message>
+    <message id="IDS_DEVICE_NOT_FOUND">
+        <source>No camera found. Connect the camera to this computer.</source>
+        <translation>カメラが見つかりません。カメラをこのコンピューターに接続してください。</translation>
+    </message>
+    <message id="FirmwareUpToDate">
+        <source>The camera&apos;s firmware is up to date.</source>
+        <translation>カメラのファームウェアは最新です。</translation>
+    </message>
+    <message id="UpToDate">
+        <source>(up to date)</source>
+        <translation>（最新）</translation>
+    </message>
+    <message id="IDS_UPDATE_RECOMMENDED">
+        <source>A firmware update is available for your camera. We recommend installing it now.</source>
+        <translation>カメラのファームウェアアップデートがあります。今すぐインストールすることをお勧めします。</translation>
+    </message>
+    <message id="ReleaseNotes">
+        <source>Release notes</source>
+        <translation>リリースノート</translation>
+    </message>
+    <message id="Never">
+        <source>Never</source>
+        <translation>更新しない</translation>
+    </message>
+    <message id="UpdateLater">
+        <source>Update later</source>
+        <translation>後で更新</translation>
+    </message>
+    <message id="UpdateNow">
+        <source>Update now</source>
+        <translation>今すぐ更新</translation>
+    </message>
+    <message id="Confirm">
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+    <message id="Cancel">
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message id="Close">
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message id="Retry">
+        <source>Retry</source>
+        <translation>再試行</translation>
+    </message>
+    <message id="Disagree">
+        <source>Disagree</source>
+        <translation>同意しない</translation>
+    </message>
+    <message id="Agree">
+        <source>Agree</source>
+        <translation>同意する</translation>
+    </message>
+    <message id="NeverUpdateWarning">
+        <source>Without this update your camera may miss fixes and improvements. You can still update it later from our</source>
+        <translation>このアップデートを行わないと、カメラに修正や改善が適用されません。後で更新する場合は次のページをご覧ください：</translation>
+    </message>
+    <message id="CorvaneSupportPage">
+        <source>support page</source>
+        <translation>サポートページ</translation>
+    </message>
+    <message id="UpdateLaterMessage">
+        <source>When should we remind you about this update?</source>
+        <translation>このアップデートをいつ通知しますか？</translation>
+    </message>
+    <message id="Later">
+        <source>(later)</source>
+        <translation>（後で）</translation>
+    </message>
+    <message id="UpdateInProgress">
+        <source>Updating the camera. Keep it connected and do not put the computer to sleep until the update has finished.</source>
+        <translation>カメラを更新しています。更新が終わるまで、カメラを接続したままにし、コンピューターをスリープさせないでください。</translation>
+    </message>
+    <message id="Updating">
+        <source>(updating)</source>
+        <translation>（更新中）</translation>
+    </message>
+    <message id="UpdateCompleted">
+        <source>The update has finished. Unplug the camera and plug it in again to start the new firmware.</source>
+        <translation>アップデートが完了しました。新しいファームウェアを起動するには、カメラを抜いて再度接続してください。</translation>
+    </message>
+    <message id="Info">
+        <source>Info</source>
+        <translation>情報</translation>
+    </message>
+    <message id="ToContinueUpdating">
+        <source>To continue updating, read and agree to the following licence agreement.
+
+</source>
+        <translation>アップデートを続けるには、次の使用許諾契約をお読みになり、同意してください。
+
+</translation>
+    </message>
+    <message id="FirmwareUpdate">
+        <source>Firmware Update</source>
+        <translation>ファームウェアアップデート</translation>
+    </message>
+    <message id="ImageNotFound">
+        <source>No firmware image found</source>
+        <translation>ファームウェアイメージが見つかりません</translation>
+    </message>
+    <message id="UpdateLaterOptions">
+        <source>Update later</source>
+        <translation>後で更新</translation>
+    </message>
+    <message id="UpdateLaterOneHour">
+        <source>In one hour</source>
+        <translation>1時間後</translation>
+    </message>
+    <message id="UpdateLaterOneDay">
+        <source>Tomorrow</source>
+        <translation>明日</translation>
+    </message>
+    <message id="UpdateLaterOneWeek">
+        <source>In one week</source>
+        <translation>1週間後</translation>
+    </message>
+    <message id="UpdateFailed">
+        <source>The update did not finish. Check the camera&apos;s connection and try again.</source>
+        <translation>アップデートが完了しませんでした。カメラの接続を確認して、もう一度お試しください。</translation>
+    </message>
+    <message id="CameraLabel">
+        <source>Camera</source>
+        <translation>カメラ</translation>
+    </message>
+    <message id="CurrentVersionLabel">
+        <source>Current version:</source>
+        <translation>現在のバージョン：</translation>
+    </message>
+    <message id="TargetVersionLabel">
+        <source>New version:</source>
+        <translation>新しいバージョン：</translation>
+    </message>
+    <message id="UpdateNoteLabel">
+        <source>Update status</source>
+        <translation>アップデートの状態</translation>
+    </message>
+    <message id="CurrentStepLabel">
+        <source>Current step:</source>
+        <translation>現在のステップ：</translation>
+    </message>
+    <message id="TotalProgressLabel">
+        <source>Overall:</source>
+        <translation>全体：</translation>
+    </message>
+    <message id="PleaseWait">
+        <source>Please wait…</source>
+        <translation>お待ちください…</translation>
+    </message>
+    <message id="PanelTextLabel">
+        <source>Panel text</source>
+        <translation>パネルのテキスト</translation>
+    </message>
+    <message id="AgreementTitle">
+        <source>Licence agreement</source>
+        <translation>使用許諾契約</translation>
+    </message>
 </context>
 </TS>

@@ -1,14 +1,24 @@
+#include "Frontends/common/AppDelegate.h"
+#include "Frontends/common/Models/LocalizedString.h"
+#include "Frontends/common/Models/RunLoopEventPump.h"
 #include "Frontends/common/WindowFace.h"
 
-#include <iostream>
+#include <QApplication>
 
 namespace corvane::frontend {
 
-int CorvaApplicationMain(int, char*[])
+int CorvaApplicationMain(int argc, char* argv[])
 {
-    std::cerr << "The window is not available in this build. Use --silentupdate to update the camera, or "
-                 "--versioninfo to list its firmware versions.\n";
-    return 1;
+    QApplication application(argc, argv);
+    // The last window closing ends the application.
+    QApplication::setQuitOnLastWindowClosed(true);
+    const RunLoopEventPump pump;
+    LoadTranslations();
+
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    QApplication::exec();
+    return delegate.applicationWillTerminate();
 }
 
 } // namespace corvane::frontend

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace corvane::frontend {
+
+class CorvaWindowController;
+
+// The application's side of the window face: opens the main window at
+// launch, lets the application quit only while no update runs, and at the
+// end prints the exit-code string and uploads the run's log.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    CorvaWindowController* corvaWindowController() const { return corvaWindowController_.get(); }
+
+    // Makes the window controller and brings its window to the front.
+    void applicationDidFinishLaunching();
+    // Quits the application's event loop when the window may close; else
+    // shakes the window and refuses.
+    bool applicationShouldTerminate();
+    // Hides the window, prints the exit-code string and uploads the log;
+    // returns the window's exit code.
+    int applicationWillTerminate();
+
+private:
+    std::unique_ptr<CorvaWindowController> corvaWindowController_;
+};
+
+} // namespace corvane::frontend

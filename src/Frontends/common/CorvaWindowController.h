@@ -1,0 +1,164 @@
+#pragma once
+
+#include "Frontends/common/VersionMap.h"
+#include "util/ILogger.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QVariantMap>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+class QAbstractButton;
+
+namespace corvane::frontend {
+
+class CorvaDelegation;
+class CorvaImpl;
+class CorvaWindow;
+class DelayedCalls;
+class NamedTimers;
+
+// Drives the main window: makes the model and its bridge, shows one of six
+// pages, answers the buttons and links, starts the update, follows its
+// progress and keeps the exit code the application reports when it ends.
+// Lives on the main thread.
+class CorvaWindowController final : public QObject {
+    Q_OBJECT
+public:
+    // The pages.
+    enum View {
+        StartPage = 1,
+        NeverUpdate = 2,
+        UpdateLater = 3,
+        UpdateInProgress = 4,
+        UpdateCompleted = 5,
+        UpdateFailed = 6,
+    };
+    // The panels opened over the window.
+    enum AlertKind { Information = 1, ReleaseNotes = 2, Agreement = 3 };
+
+    // The progress poll runs once a display frame: often enough for smooth
+    // bars, rarely enough to leave the processor idle during an update.
+    static constexpr std::chrono::milliseconds kProgressPollInterval{16};
+
+    CorvaWindowController();
+    // Waits for a progress read still under way; the model then waits for a
+    // running update.
+    ~CorvaWindowController() override;
+
+    CorvaWindow& window() const { return *window_; }
+    int exitCode() const { return exitCode_; }
+    int currentView() const { return currentView_; }
+    const QString& logFile() const { return logFile_; }
+    const QString& mappedVersion() const { return mappedVersion_; }
+    bool isWaitWindowOpen() const { return isWaitWindowOpen_; }
+    CorvaImpl* implementation() const { return implementation_.get(); }
+    NamedTimers& timers() const { return *timers_; }
+    DelayedCalls& delayedCalls() const { return *delayedCalls_; }
+
+    // True while no update runs.
+    bool shouldCloseWindow() const;
+    // Half a second of the window moving to and fro.
+    void shakeWindow();
+    bool SendDebuglog() const;
+
+signals:
+    // The user's choice ends the application.
+    void terminateRequested();
+
+public slots:
+    // Targets of the model's bridge.
+    void onDeviceAdded();
+    void onDeviceRemoved();
+    void onUiShouldUpdate();
+    void onRefreshCurrentView();
+    void onWaitDialogShouldDisplay(bool show);
+    void onRetryGetDeviceVersion();
+    void onRetryGetDeviceVersionWithTimeOut();
+    void onShouldStopMiracastTimer();
+
+private:
+    // Start-up.
+    void awakeFromNib();
+    void initializeApplicationControllers();
+    void initializeTasks();
+    void setupViews();
+    void setupButtons();
+    void setupAccessibility();
+
+    // Pages.
+    void gotoView(int view);
+    void gotoStartPageView();
+    void gotoNeverUpdateView();
+    void gotoUpdateLaterView();
+    void gotoUpdateInProgressView();
+    void gotoUpdateCompletedView();
+    void gotoUpdateFailedView();
+    void setUiEnabled();
+    void showUpdateOptionView(bool show);
+    void showPageButtons(bool show);
+    void showProgressPanel(bool show);
+    void setDefaultButton(QAbstractButton* button);
+    void showPageButtonsSoon();
+
+    // Buttons and links.
+    void handleButtonActions(int tag);
+    void handleUpdateLaterButtonClicked(int tag);
+    void handleLink(const QString& link);
+    void startUpdate();
+    void doTerminateApp();
+
+    // Panels.
+    void openAlertWindow(int kind);
+    void closeAlertWindow();
+    void openWaitWindow();
+    void onStopMirrorcastVersionQueryTimerFire();
+
+    // The update and its progress.
+    void checkAndPerformUpdate();
+    void updateProgress();
+    void applyProgress(int current, int total);
+    void logDeviceBrandAfterUpdate();
+
+    // Fields and versions.
+    bool readVersionMap();
+    bool mapDeviceVersion(const QVariantMap& deviceComponents, QString* deviceVersion,
+                          const QVariantMap& imageComponents, QString* imageVersion);
+    void updateUI();
+    void setCurrentVersion(const QString& version);
+    void setTargetVersion(const QString& version);
+    void appendToTargetVersion(const QString& text);
+    void removeFromTargetVersion(const QString& text);
+    void showTargetVersion();
+    void setUpdateNote(const QString& html);
+    void log(const QString& text, util::LogLevel level) const;
+
+    CorvaWindow* window_;
+    std::unique_ptr<CorvaImpl> implementation_;
+    std::shared_ptr<CorvaDelegation> corvaDelegation_;
+    NamedTimers* timers_;
+    DelayedCalls* delayedCalls_;
+    VersionMap versionMap_;
+
+    int currentView_ = StartPage;
+    int exitCode_ = 23;
+    bool isUpdateCompleted_ = false;
+    bool isWaitWindowOpen_ = false;
+    bool webSupport_ = false;
+    QString logFile_;
+    QString mappedVersion_;
+    // The target version field: a version and the words appended to it.
+    QString targetVersion_;
+    QStringList targetVersionAppended_;
+
+    // One progress read at a time, off the main thread.
+    QThreadPool progressReader_;
+    std::atomic<bool> progressReadPending_{false};
+};
+
+} // namespace corvane::frontend

@@ -1,0 +1,233 @@
+// The six pages of the main window and the buttons on them.
+#include "Frontends/common/CorvaWindowController.h"
+
+#include "Frontends/common/CorvaWindow.h"
+#include "Frontends/common/DelayedCalls.h"
+#include "Frontends/common/Models/CorvaImpl.h"
+#include "Frontends/common/WindowText.h"
+#include "platform/bundle/Bundle.h"
+#include "ui_CorvaWindow.h"
+
+#include <chrono>
+#include <string>
+
+namespace corvane::frontend {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Where a tag's button sits on each page.
+constexpr int kNeverTag = 1;
+constexpr int kLaterTag = 2;
+constexpr int kNowTag = 3;
+
+void SetButton(QAbstractButton* button, const char* key, int tag)
+{
+    button->setText(Text(key));
+    button->setProperty("tag", tag);
+}
+
+} // namespace
+
+void CorvaWindowController::gotoView(int view)
+{
+    switch (view) {
+    case StartPage:
+        gotoStartPageView();
+        break;
+    case NeverUpdate:
+        gotoNeverUpdateView();
+        break;
+    case UpdateLater:
+        gotoUpdateLaterView();
+        break;
+    case UpdateInProgress:
+        gotoUpdateInProgressView();
+        break;
+    case UpdateCompleted:
+        gotoUpdateCompletedView();
+        break;
+    case UpdateFailed:
+        gotoUpdateFailedView();
+        break;
+    default:
+        break;
+    }
+}
+
+// The never, later and now buttons of the start page; with web support only
+// the now button.
+void CorvaWindowController::setupButtons()
+{
+    auto& ui = window_->ui();
+    SetButton(ui.neverButton, "Never", kNeverTag);
+    SetButton(ui.laterButton, "UpdateLater", kLaterTag);
+    SetButton(ui.nowButton, "UpdateNow", kNowTag);
+    webSupport_ = platform::Bundle::Main().InfoString("Web Support") == std::string("1");
+    ui.neverButton->setVisible(!webSupport_);
+    ui.laterButton->setVisible(!webSupport_);
+    ui.nowButton->setVisible(true);
+    setDefaultButton(ui.nowButton);
+}
+
+void CorvaWindowController::setDefaultButton(QAbstractButton* button)
+{
+    auto& ui = window_->ui();
+    for (QPushButton* pageButton : {ui.neverButton, ui.laterButton, ui.nowButton})
+        pageButton->setDefault(pageButton == button);
+}
+
+void CorvaWindowController::gotoStartPageView()
+{
+    if (!implementation_)
+        return;
+    auto& ui = window_->ui();
+    currentView_ = StartPage;
+    showUpdateOptionView(false);
+    setupButtons();
+    showProgressPanel(false);
+
+    const bool connected = implementation_->HasConnectedDevices();
+    for (QPushButton* button : {ui.neverButton, ui.laterButton, ui.nowButton})
+        button->setEnabled(connected);
+    ui.currentVersionView->setVisible(connected);
+    ui.currentVersionCaption->setVisible(connected);
+    ui.targetVersionField->setVisible(connected);
+    ui.targetVersionCaption->setVisible(connected);
+    ui.updateNote->setVisible(connected);
+
+    if (!connected) {
+        ui.deviceNameField->setText(Text("IDS_DEVICE_NOT_FOUND"));
+        return;
+    }
+    if (!implementation_->HasEnabledTasks()) {
+        updateUI();
+        for (QPushButton* button : {ui.neverButton, ui.laterButton, ui.nowButton})
+            button->setEnabled(false);
+        setUpdateNote(PlainHtml(Text("FirmwareUpToDate")));
+        showProgressPanel(false);
+        appendToTargetVersion(Text("UpToDate"));
+        return;
+    }
+    updateUI();
+    showPageButtons(true);
+    setUpdateNote(PlainHtml(Text("IDS_UPDATE_RECOMMENDED")) + QStringLiteral(" ") + LinkHtml(Text("ReleaseNotes")));
+}
+
+void CorvaWindowController::gotoNeverUpdateView()
+{
+    auto& ui = window_->ui();
+    currentView_ = NeverUpdate;
+    showUpdateOptionView(false);
+    ui.neverButton->hide();
+    ui.laterButton->show();
+    ui.nowButton->show();
+    ui.nowButton->setEnabled(true);
+    SetButton(ui.laterButton, "Confirm", 4);
+    SetButton(ui.nowButton, "Cancel", 5);
+    setDefaultButton(ui.nowButton);
+    showProgressPanel(false);
+    setTargetVersion(Text("Never"));
+    setUpdateNote(PlainHtml(Text("NeverUpdateWarning")) + QStringLiteral(" ") + LinkHtml(Text("CorvaneSupportPage")));
+}
+
+void CorvaWindowController::gotoUpdateLaterView()
+{
+    auto& ui = window_->ui();
+    currentView_ = UpdateLater;
+    showUpdateOptionView(true);
+    ui.neverButton->hide();
+    ui.nowButton->setEnabled(true);
+    SetButton(ui.laterButton, "Confirm", 6);
+    SetButton(ui.nowButton, "Cancel", 7);
+    setDefaultButton(ui.laterButton);
+    showProgressPanel(false);
+    setUpdateNote(PlainHtml(Text("UpdateLaterMessage")));
+    appendToTargetVersion(Text("Later"));
+}
+
+void CorvaWindowController::gotoUpdateInProgressView()
+{
+    currentView_ = UpdateInProgress;
+    showUpdateOptionView(false);
+    updateUI();
+    showPageButtons(false);
+    showProgressPanel(true);
+    setUpdateNote(PlainHtml(Text("UpdateInProgress")));
+    appendToTargetVersion(Text("Updating"));
+}
+
+void CorvaWindowController::gotoUpdateCompletedView()
+{
+    auto& ui = window_->ui();
+    currentView_ = UpdateCompleted;
+    updateUI();
+    ui.neverButton->hide();
+    ui.laterButton->hide();
+    SetButton(ui.nowButton, "Close", 8);
+    setDefaultButton(ui.nowButton);
+    removeFromTargetVersion(Text("Updating"));
+    appendToTargetVersion(Text("UpToDate"));
+    setUpdateNote(PlainHtml(Text("UpdateCompleted")) + QStringLiteral(" ") + LinkHtml(Text("Info")));
+    exitCode_ = 0;
+    delayedCalls_->After(500ms, [this] {
+        auto& ui = window_->ui();
+        showPageButtons(true);
+        ui.nowButton->show();
+        ui.nowButton->setEnabled(true);
+    });
+}
+
+void CorvaWindowController::gotoUpdateFailedView()
+{
+    auto& ui = window_->ui();
+    currentView_ = UpdateFailed;
+    showUpdateOptionView(false);
+    updateUI();
+    ui.neverButton->hide();
+    ui.laterButton->show();
+    SetButton(ui.laterButton, "Close", 9);
+    SetButton(ui.nowButton, "Retry", 10);
+    setDefaultButton(ui.nowButton);
+    ui.nowButton->setEnabled(implementation_->HasConnectedDevices());
+
+    std::string description;
+    const int code = implementation_->controller()->GetErrorCode();
+    const bool described = code != -1 && GetErrorCodeDescription(code, description);
+    // A failure without a description of its own still must not read as
+    // an update in progress.
+    const QString text = described ? QString::fromStdString(description) + QStringLiteral("\n") : Text("UpdateFailed");
+    setUpdateNote(ColouredHtml(text, QColor(0xC6, 0x28, 0x28)));
+    exitCode_ = 1;
+    delayedCalls_->After(500ms, [this] { showPageButtons(true); });
+}
+
+// The now button takes input when a camera is there and no update runs.
+void CorvaWindowController::setUiEnabled()
+{
+    auto* controller = implementation_->controller();
+    window_->ui().nowButton->setEnabled(implementation_->HasConnectedDevices() && controller && controller->IsIdle());
+}
+
+// The update-later options take the place of the update note.
+void CorvaWindowController::showUpdateOptionView(bool show)
+{
+    auto& ui = window_->ui();
+    ui.updateOptionView->setVisible(show);
+    ui.updateNote->setVisible(!show);
+}
+
+void CorvaWindowController::showPageButtons(bool show)
+{
+    window_->ui().pageButtons->setVisible(show);
+}
+
+// The progress panel and the notice panel share their place.
+void CorvaWindowController::showProgressPanel(bool show)
+{
+    auto& ui = window_->ui();
+    ui.statusPanels->setCurrentWidget(show ? ui.progressPanel : ui.noticePanel);
+}
+
+} // namespace corvane::frontend

@@ -1,0 +1,212 @@
+// The buttons' actions, the links, and the panels opened over the window:
+// agreement, release notes, information and the wait panel.
+#include "Frontends/common/CorvaWindowController.h"
+
+#include "Frontends/common/CorvaWindow.h"
+#include "Frontends/common/Models/CorvaImpl.h"
+#include "Frontends/common/NamedTimers.h"
+#include "Frontends/common/WindowText.h"
+#include "app/CorvaGenUtil.h"
+#include "ui_CorvaWindow.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+#include <chrono>
+
+namespace corvane::frontend {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QUrl kSupportPage(QStringLiteral("https://www.corvane.com/support/"));
+
+// A text resource of the user's language as UTF-8; empty when there is none.
+QString ResourceText(const QString& name)
+{
+    const QString path = app::CorvaGenUtil::GetPathForResources(name, QStringLiteral("txt"), QString());
+    if (path.isNull())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+void CorvaWindowController::handleButtonActions(int tag)
+{
+    switch (tag) {
+    case 1:
+        gotoView(NeverUpdate);
+        break;
+    case 2:
+        gotoView(UpdateLater);
+        break;
+    case 3:
+        openAlertWindow(Agreement);
+        break;
+    case 4:
+        exitCode_ = 3;
+        doTerminateApp();
+        break;
+    case 5:
+    case 7:
+        gotoView(StartPage);
+        break;
+    case 6:
+        doTerminateApp();
+        break;
+    case 8:
+        exitCode_ = 0;
+        doTerminateApp();
+        break;
+    case 9:
+        exitCode_ = 1;
+        doTerminateApp();
+        break;
+    case 10:
+        startUpdate();
+        break;
+    case 11:
+    case 13:
+        closeAlertWindow();
+        showPageButtons(true);
+        break;
+    case 12:
+        closeAlertWindow();
+        startUpdate();
+        break;
+    default:
+        break;
+    }
+}
+
+// The update-later choice is carried by the exit code alone.
+void CorvaWindowController::handleUpdateLaterButtonClicked(int tag)
+{
+    switch (tag) {
+    case 14:
+        exitCode_ = 21;
+        break;
+    case 15:
+        exitCode_ = 22;
+        break;
+    case 16:
+        exitCode_ = 23;
+        break;
+    default:
+        break;
+    }
+}
+
+void CorvaWindowController::startUpdate()
+{
+    isUpdateCompleted_ = false;
+    if (!implementation_ || !implementation_->HasConnectedDevices())
+        return;
+    gotoView(UpdateInProgress);
+    checkAndPerformUpdate();
+    timers_->setTimer(QStringLiteral("TID_UPDATE_PROGRESS"), kProgressPollInterval, true, [this] { updateProgress(); });
+}
+
+// Links are named by their text, in any case.
+void CorvaWindowController::handleLink(const QString& link)
+{
+    if (isWaitWindowOpen_)
+        return;
+    const QString text = LinkText(link);
+    const auto is = [&text](const char* key) { return text.compare(Text(key), Qt::CaseInsensitive) == 0; };
+    if (is("ReleaseNotes"))
+        openAlertWindow(ReleaseNotes);
+    else if (is("Info"))
+        openAlertWindow(Information);
+    else if (is("CorvaneSupportPage"))
+        QDesktopServices::openUrl(kSupportPage);
+}
+
+void CorvaWindowController::openAlertWindow(int kind)
+{
+    auto& ui = window_->ui();
+    QString text;
+    QString name;
+    switch (kind) {
+    case Information:
+        name = Text("Info");
+        ui.alertCancelButton->hide();
+        ui.alertOkButton->setText(Text("Close"));
+        ui.alertOkButton->setProperty("tag", 13);
+        text = QString::fromStdString(implementation_->getVersionInfo());
+        break;
+    case ReleaseNotes:
+        name = Text("ReleaseNotes");
+        ui.alertCancelButton->hide();
+        ui.alertOkButton->setText(Text("Close"));
+        ui.alertOkButton->setProperty("tag", 13);
+        text = ResourceText(QStringLiteral("TavroSReleaseNotes"));
+        break;
+    case Agreement: {
+        name = Text("AgreementTitle");
+        ui.alertCancelButton->show();
+        ui.alertCancelButton->setText(Text("Disagree"));
+        ui.alertCancelButton->setProperty("tag", 11);
+        ui.alertOkButton->setText(Text("Agree"));
+        ui.alertOkButton->setProperty("tag", 12);
+        const QString licence = ResourceText(QStringLiteral("License"));
+        if (!licence.isEmpty())
+            text = QStringLiteral("\n%1%2").arg(Text("ToContinueUpdating"), licence);
+        break;
+    }
+    default:
+        return;
+    }
+    ui.alertText->setPlainText(text);
+    ui.alertPanel->setAccessibleName(name);
+    window_->disableWindowView();
+    showPageButtons(false);
+    ui.alertPanel->show();
+    ui.alertPanel->raise();
+    ui.alertOkButton->setFocus(Qt::OtherFocusReason);
+}
+
+void CorvaWindowController::closeAlertWindow()
+{
+    window_->ui().alertPanel->hide();
+    window_->enableWindowView();
+}
+
+void CorvaWindowController::openWaitWindow()
+{
+    auto& ui = window_->ui();
+    isWaitWindowOpen_ = true;
+    window_->disableWindowView();
+    showPageButtons(false);
+    ui.waitProgress->setRange(0, 0);
+    ui.waitPanel->show();
+    ui.waitPanel->raise();
+}
+
+void CorvaWindowController::onWaitDialogShouldDisplay(bool show)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, show] {
+            auto& ui = window_->ui();
+            if (show) {
+                openWaitWindow();
+                return;
+            }
+            ui.waitPanel->hide();
+            isWaitWindowOpen_ = false;
+            // A determinate range stops the busy animation.
+            ui.waitProgress->setRange(0, 1);
+            showPageButtons(true);
+            window_->enableWindowView();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace corvane::frontend

@@ -1,0 +1,108 @@
+// Starting the update and following its progress to the result.
+#include "Frontends/common/CorvaWindowController.h"
+
+#include "Frontends/common/Models/CorvaImpl.h"
+#include "Frontends/common/CorvaWindow.h"
+#include "Frontends/common/NamedTimers.h"
+#include "app/CorvaGenUtil.h"
+#include "platform/bundle/Bundle.h"
+#include "ui_CorvaWindow.h"
+
+#include <algorithm>
+
+namespace corvane::frontend {
+
+namespace {
+
+const QString kProgressTimer = QStringLiteral("TID_UPDATE_PROGRESS");
+
+} // namespace
+
+void CorvaWindowController::checkAndPerformUpdate()
+{
+    auto* controller = implementation_->controller();
+    if (const auto brand = platform::Bundle::Main().PathForResource("Brand", "plist")) {
+        const QVariantMap brandInfo =
+            app::CorvaGenUtil::GetPropertyListDictionary(QString::fromStdString(brand->string()));
+        const bool velmora = brandInfo.value(QStringLiteral("velmora")).toString() == QStringLiteral("1");
+        log(velmora ? QStringLiteral("Running Velmora FwUpdate.") : QStringLiteral("Running Corvane FwUpdate."),
+            util::LogLevel::Info);
+        if (controller->SetVelmoraInfo(velmora))
+            log(controller->IsVelmora() ? QStringLiteral("Device brand before update: velmora.")
+                                        : QStringLiteral("Device brand before update: corvane."),
+                util::LogLevel::Info);
+        else
+            log(QStringLiteral("Unable to set device brand to EEPROM."), util::LogLevel::Warning);
+    } else {
+        log(QStringLiteral("Unable to read device brand info."), util::LogLevel::Warning);
+    }
+
+    if (implementation_->PerformUpdate())
+        log(QStringLiteral(">>Update Started."), util::LogLevel::Info);
+}
+
+// The two percentages are read on a pool thread, so that a busy device layer
+// never stalls the window, and applied back on the main thread. A tick that
+// finds the previous read still under way is skipped.
+void CorvaWindowController::updateProgress()
+{
+    if (progressReadPending_.exchange(true))
+        return;
+    auto* controller = implementation_->controller();
+    progressReader_.start([this, controller] {
+        const int current = controller->GetCurrentOperationProgress();
+        const int total = controller->GetTotalProgress();
+        QMetaObject::invokeMethod(
+            this,
+            [this, current, total] {
+                progressReadPending_ = false;
+                // A read that returns after the poll ended has nothing left to show.
+                if (timers_->IsActive(kProgressTimer))
+                    applyProgress(current, total);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CorvaWindowController::applyProgress(int current, int total)
+{
+    auto& ui = window_->ui();
+    if (total < 100) {
+        ui.currentProgressBar->setValue(std::max(current, 0));
+        ui.totalProgressBar->setValue(std::max(total, 0));
+        return;
+    }
+    if (total > 100)
+        return;
+
+    bool success = false;
+    if (implementation_->controller()->GetUpdateResult(success)) {
+        timers_->killTimer(kProgressTimer);
+        if (!success) {
+            log(QStringLiteral("[UpdateProgress] - Errors occurred during the update process. Please read the log "
+                               "output above and try again after resolving the errors. You may need to power cycle "
+                               "the device if the update fails repeatedly."),
+                util::LogLevel::Error);
+            gotoView(UpdateFailed);
+        } else {
+            ui.currentProgressBar->setValue(ui.currentProgressBar->maximum());
+            ui.totalProgressBar->setValue(100);
+            log(QStringLiteral("[UpdateProgress] - Successfully completed update process. Please power cycle the "
+                               "device for changes to take effect. The device may report inconsistent version "
+                               "numbers until it is reset."),
+                util::LogLevel::Info);
+            isUpdateCompleted_ = true;
+            gotoView(UpdateCompleted);
+        }
+    }
+    logDeviceBrandAfterUpdate();
+}
+
+void CorvaWindowController::logDeviceBrandAfterUpdate()
+{
+    log(implementation_->controller()->IsVelmora() ? QStringLiteral("Device brand after update: velmora")
+                                                   : QStringLiteral("Device brand after update: corvane"),
+        util::LogLevel::Info);
+}
+
+} // namespace corvane::frontend
