@@ -103,11 +103,24 @@ TestBundle::TestBundle(const Resources& resources, bool webSupport)
     env_.Set("CORVA_BUNDLE_DIR", dir_.Path().string());
 }
 
+namespace {
+
+// Text as a person reads it: without the invisible joiners that keep a link
+// on one line, and with plain spaces.
+QString AsRead(QString text)
+{
+    text.remove(QChar(0x2060));
+    text.replace(QChar(QChar::Nbsp), u' ');
+    return text;
+}
+
+} // namespace
+
 std::string Shown(const QLabel* label)
 {
     QTextDocument document;
     document.setHtml(label->text());
-    return document.toPlainText().toStdString();
+    return AsRead(document.toPlainText()).toStdString();
 }
 
 QString LinkIn(const QLabel* label, const QString& text)
@@ -115,7 +128,9 @@ QString LinkIn(const QLabel* label, const QString& text)
     static const QRegularExpression link(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>"));
     for (auto match = link.globalMatch(label->text()); match.hasNext();) {
         const auto found = match.next();
-        if (text.isEmpty() || found.captured(2) == text.toHtmlEscaped())
+        QTextDocument shown;
+        shown.setHtml(found.captured(2));
+        if (text.isEmpty() || AsRead(shown.toPlainText()) == text)
             return found.captured(1);
     }
     return {};

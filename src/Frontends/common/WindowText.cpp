@@ -20,9 +20,17 @@ QString PlainHtml(const QString& text)
 
 QString LinkHtml(const QString& text)
 {
-    // A link breaks no line: it reads as one word.
-    return QStringLiteral("<span style=\"white-space:nowrap\"><a href=\"%1\">%2</a></span>")
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(text)), text.toHtmlEscaped());
+    // A link reads as one word and breaks no line: its spaces do not break,
+    // and word joiners hold together the characters of scripts that may
+    // break between any two (Japanese).
+    QString shown;
+    for (const QChar character : text) {
+        if (!shown.isEmpty() && !character.isLowSurrogate())
+            shown += QChar(0x2060);
+        shown += character == u' ' ? QChar(QChar::Nbsp) : character;
+    }
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(text)), shown.toHtmlEscaped());
 }
 
 QString ColouredHtml(const QString& text, const QColor& colour)
