@@ -15,6 +15,8 @@ packages=(
   clang libclang-rt-14-dev
   python3 python3-botocore
   locales
+  # The Debian package: manual page, packing, and the checks of the package test.
+  scdoc dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 # The machine's own Node.js is used when present; Debian's nodejs conflicts with it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

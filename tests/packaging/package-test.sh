@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Checks a built Debian package: unpacks it into a scratch root and runs the
+# installed program there on the emulated camera, then lintian, the desktop
+# entry and AppStream validators, the manual page, the bash completion and
+# the maintainer scripts.
+#   tests/packaging/package-test.sh <package.deb>
+set -uo pipefail
+deb=$(realpath "${1:?usage: package-test.sh <package.deb>}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root="$work/root"
+program="$root/usr/bin/corva-fwupdate"
+
+passed=0
+failed=0
+# check <name> <command...>: runs the command, its output kept for a failure.
+check() {
+  local name=$1
+  shift
+  if "$@" >"$work/output" 2>&1; then
+    echo "ok: $name"
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $name"
+    sed 's/^/    /' "$work/output"
+    failed=$((failed + 1))
+  fi
+}
+
+unpack() {
+  dpkg -x "$deb" "$root" && dpkg-deb -e "$deb" "$work/control"
+}
+
+installed_files() {
+  local missing=0 file
+  for file in \
+    usr/bin/corva-fwupdate \
+    usr/share/corva-fwupdate/Info.plist \
+    usr/share/corva-fwupdate/Resources/VIDEO.bin \
+    usr/share/corva-fwupdate/Resources/EEPROM.bin \
+    usr/share/corva-fwupdate/Resources/profiles/camera-outdated.json \
+    usr/share/corva-fwupdate/Resources/translations/corva_ja.qm \
+    usr/lib/udev/rules.d/70-corva-camera.rules \
+    usr/share/applications/com.corva.fwupdate.desktop \
+    usr/share/metainfo/com.corva.fwupdate.metainfo.xml \
+    usr/share/icons/hicolor/scalable/apps/com.corva.fwupdate.svg \
+    usr/share/man/man1/corva-fwupdate.1.gz \
+    usr/share/bash-completion/completions/corva-fwupdate \
+    usr/share/doc/corva-fwupdate/copyright \
+    usr/share/doc/corva-fwupdate/changelog.gz; do
+    [[ -f "$root/$file" ]] || { echo "missing: /$file"; missing=1; }
+  done
+  return $missing
+}
+
+# The libraries come from dpkg-shlibdeps, the SVG plugin from the package's
+# own list; a sanitizer runtime would mean the wrong build was packed.
+dependencies() {
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends) || return 1
+  echo "$depends"
+  [[ $depends == *libusb-1.0-0* && $depends == *libqt6widgets6* && $depends == *libqt6svg6* && \
+     $depends != *libasan* ]]
+}
+
+# The program on its own: no display, no bundle named, the emulated camera.
+run_program() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u CORVA_BUNDLE_DIR \
+    CORVA_USB_BACKEND=emulated CORVA_EMULATED_CAMERA=camera-outdated \
+    CORVA_EMULATED_STATE="$work/camera.json" CORVA_LOG_DIR="$work/log" "$program" "$@"
+}
+
+# The listing needs the installed bundle: the version of Info.plist, the
+# profile of the emulated camera and the versions of both images.
+version_listing() {
+  local output
+  output=$(run_program --versioninfo) || { echo "$output"; return 1; }
+  echo "$output"
+  [[ $output == *"version:1.0.0(1.0.0)"* && $output == *"Device: Corva Camera	Version: 2.5.4660"* && \
+     $output == *"Image: VIDEO	Target Version: 2.6.5012"* && $output == *"Image: EEPROM	Target Version: 1.6"* ]]
+}
+
+usage_text() {
+  local output
+  output=$(run_program --help) || { echo "$output"; return 1; }
+  echo "$output"
+  [[ $output == *"corva-fwupdate --silentupdate -f [--force]"* ]]
+}
+
+run_lintian() {
+  lintian --fail-on error,warning --display-info "$deb"
+}
+
+manual_page() {
+  MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/corva-fwupdate.1.gz" >"$work/manual" 2>"$work/manual-warnings"
+  cat "$work/manual-warnings"
+  [[ ! -s "$work/manual-warnings" ]] && grep -q '^EXIT STATUS' "$work/manual" && grep -q '^ENVIRONMENT' "$work/manual"
+}
+
+completion() {
+  bash -c '
+    source "$1"
+    complete -p corva-fwupdate >/dev/null || exit 1
+    COMP_WORDS=(corva-fwupdate --v); COMP_CWORD=1; _corva_fwupdate
+    [[ "${COMPREPLY[*]}" == "--versioninfo" ]] || { echo "--v: ${COMPREPLY[*]}"; exit 1; }
+    COMP_WORDS=(corva-fwupdate -f --silentupdate ""); COMP_CWORD=3; _corva_fwupdate
+    [[ "${COMPREPLY[*]}" == "--versioninfo --stress -s --help -h" ]] || { echo "after -f: ${COMPREPLY[*]}"; exit 1; }
+  ' completion "$root/usr/share/bash-completion/completions/corva-fwupdate"
+}
+
+# Both scripts reload the rules and re-trigger the camera when udev runs, and
+# still succeed when udevadm fails; they call nothing without udev (a chroot)
+# or on an upgrade's postrm.
+maintainer_scripts() {
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\necho "$*" >>"%s"\nexit 1\n' "$work/udevadm-calls" >"$work/bin/udevadm"
+  chmod +x "$work/bin/udevadm"
+  local expected="" script
+  if [[ -d /run/udev ]]; then
+    expected=$'control --reload-rules\ntrigger --subsystem-match=usb --attr-match=idVendor=5c0a'
+  fi
+  for script in "postinst configure" "postrm remove" "postrm purge" "postrm upgrade"; do
+    rm -f "$work/udevadm-calls"
+    set -- $script
+    PATH="$work/bin:$PATH" sh "$work/control/$1" "$2" || { echo "$script failed"; return 1; }
+    local calls=""
+    [[ -f "$work/udevadm-calls" ]] && calls=$(<"$work/udevadm-calls")
+    local want=$expected
+    [[ $2 == upgrade ]] && want=""
+    [[ $calls == "$want" ]] || { echo "$script called: ${calls:-nothing}"; return 1; }
+  done
+}
+
+check "unpacks into a scratch root" unpack
+check "installs the program, bundle, udev rule, desktop files, manual, completion and documents" installed_files
+check "depends on the libraries found by dpkg-shlibdeps" dependencies
+check "the installed program lists the emulated camera's versions from the installed bundle" version_listing
+check "the installed program prints the usage" usage_text
+check "lintian reports no error or warning" run_lintian
+check "desktop-file-validate accepts the desktop entry" \
+  desktop-file-validate "$root/usr/share/applications/com.corva.fwupdate.desktop"
+check "appstreamcli accepts the metainfo" \
+  appstreamcli validate --no-net "$root/usr/share/metainfo/com.corva.fwupdate.metainfo.xml"
+check "appstreamcli accepts the installed tree (metainfo, desktop entry, icon)" \
+  appstreamcli validate-tree --no-net "$root"
+check "man renders the manual page without warnings" manual_page
+check "the bash completion offers the options not given yet" completion
+check "the maintainer scripts reload udev only when it runs" maintainer_scripts
+
+echo "package: $passed passed, $failed failed"
+((failed == 0))
