@@ -92,7 +92,7 @@ run_lintian() {
 }
 
 manual_page() {
-  MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/corva-fwupdate.1.gz" >"$work/manual" 2>"$work/manual-warnings"
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/corva-fwupdate.1.gz" >"$work/manual" 2>"$work/manual-warnings"
   cat "$work/manual-warnings"
   [[ ! -s "$work/manual-warnings" ]] && grep -q '^EXIT STATUS' "$work/manual" && grep -q '^ENVIRONMENT' "$work/manual"
 }
