@@ -78,6 +78,7 @@ TEST(UdevRules, RefusesWhatUdevRefuses)
         {"ATTR==\"5c0a\"", "needs an attribute"},
         {"ATTR{idVendor==\"5c0a\"", "unterminated attribute"},
         {"SUBSYSTEM{usb}==\"usb\"", "takes no attribute"},
+        {"ENV{}==\"usb_device\"", "empty attribute"},
         {"SUBSYSTEM \"usb\"", "no operator"},
         {"SUBSYSTEM==\"usb\", \\", "continued past the end"},
     };

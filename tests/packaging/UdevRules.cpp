@@ -81,8 +81,10 @@ private:
             key.attribute = line_.substr(pos_ + 1, close - pos_ - 1);
             pos_ = close + 1;
         }
-        if (hasAttribute && (spec->attribute == Attribute::None || key.attribute.empty()))
+        if (hasAttribute && spec->attribute == Attribute::None)
             Fail(key.name + " takes no attribute");
+        if (hasAttribute && key.attribute.empty())
+            Fail("empty attribute of " + key.name);
         if (!hasAttribute && spec->attribute == Attribute::Required)
             Fail(key.name + " needs an attribute");
 
