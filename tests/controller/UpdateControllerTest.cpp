@@ -374,6 +374,10 @@ TEST_F(ControllerTest, GuardsAndProgressWhileRunning)
     EXPECT_FALSE(controller.StartUpdate());
     EXPECT_FALSE(controller.SetTaskProperty("video", TaskPropertyId::DryRunMode, {true, {}}));
     EXPECT_FALSE(controller.SetTaskEnabled("eeprom", true));
+    EXPECT_FALSE(controller.RegisterTask(std::make_unique<FakeTask>("audio", "Audio", journal)));
+    EXPECT_EQ(log->Entries().back(),
+              (LogEntry{LogLevel::Error, "Unable to register task 'audio' while an update is running."}));
+    EXPECT_EQ(controller.GetTasks().size(), 2u);
     controller.Reset();
     controller.RevertToDefaultMode();
     hostPower = corvane::util::Result(223ul);
@@ -386,6 +390,8 @@ TEST_F(ControllerTest, GuardsAndProgressWhileRunning)
     EXPECT_EQ(totalBeforeSecondTask, 49) << "(100 + -1) / 2";
     EXPECT_EQ(Runs(journal), (std::vector<std::string>{"video.PerformUpdate", "eeprom.PerformUpdate"}));
     EXPECT_EQ(controller.GetErrorCode(), -1);
+    EXPECT_TRUE(controller.RegisterTask(std::make_unique<FakeTask>("audio", "Audio", journal)))
+        << "a finished run allows registration again";
 }
 
 TEST_F(ControllerTest, FrontEndPollsWhileTheWorkerRuns)

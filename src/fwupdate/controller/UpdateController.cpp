@@ -105,6 +105,11 @@ UpdateController::~UpdateController()
 bool UpdateController::RegisterTask(std::unique_ptr<IUpdateTask> task)
 {
     std::string id = task->GetId();
+    // The worker walks the task list without a lock.
+    if (GetState() == State::Running) {
+        LogMessage("Unable to register task '" + id + "' while an update is running.", LogLevel::Error);
+        return false;
+    }
     if (impl_->Find(id))
         return false;
     impl_->tasks.emplace_back(std::move(id), TaskInfo(std::move(task)));
