@@ -265,6 +265,27 @@ TEST_F(VideoEepromUpdateTaskTest, ByteFailingAlwaysIsSkippedButTheRunFails)
                         }));
 }
 
+TEST_F(VideoEepromUpdateTaskTest, FailedBrandWriteFailsTheRun)
+{
+    // An image below the brand address, so that only the brand write fails.
+    const Bytes below = EepromBytes(0x100);
+    image->SetContents(EepromImage(below));
+    CameraFaults faults;
+    faults.eepromFailAlways = {0x121};
+    cameras.Attach({Profile(faults)});
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(task.GetErrorCode(), kErrorVideoEepromDeviceSendDataFail);
+    EXPECT_EQ(Errors(log), (std::vector<LogEntry>{
+                               Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled),
+                               Error("Unable to update video EEPROM: Failed to write the brand byte at address "
+                                     "0x0121."),
+                           }));
+    // The image is all there and the camera still rebooted.
+    const Bytes eeprom = cameras.Camera().Eeprom();
+    EXPECT_TRUE(std::equal(below.begin(), below.end(), eeprom.begin()));
+    EXPECT_EQ(cameras.Writes(kPeripheralControlUnitId, 17), std::vector<Bytes>{kReboot});
+}
+
 TEST_F(VideoEepromUpdateTaskTest, RunRefusesAnImageItCannotWrite)
 {
     struct Case {

@@ -24,14 +24,14 @@ std::vector<std::uint8_t> AddressBytes(std::uint16_t address)
     return {static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(address >> 8)};
 }
 
+} // namespace
+
 std::string HexAddress(std::uint16_t address)
 {
     char text[5];
     std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(address));
     return text;
 }
-
-} // namespace
 
 bool WriteEepromByte(uvc::IUvcDevice& device, std::uint16_t address, std::uint8_t value, const TaskLog& log)
 {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace corvane::fwupdate::backend {
 
@@ -18,6 +19,9 @@ namespace corvane::fwupdate::backend {
 inline constexpr std::uint16_t kBrandAddress = 0x0121;
 inline constexpr std::uint8_t kRegionalBrand = 0xAA;
 inline constexpr std::uint8_t kMakerBrand = 0xBB;
+
+// Four lower-case hexadecimal digits, as the log names EEPROM addresses.
+std::string HexAddress(std::uint16_t address);
 
 // Sets the address, then writes the byte; it is not read back. A failure is
 // logged.

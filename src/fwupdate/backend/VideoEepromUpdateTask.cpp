@@ -168,9 +168,16 @@ bool VideoEepromUpdateTask::Impl::Run()
                  std::to_string(total) + " bytes.",
              kErrorVideoEepromDeviceSendDataFail);
     }
-    WriteEepromByte(*device, kBrandAddress, regionalBrand ? kRegionalBrand : kMakerBrand, log);
+    // A camera whose brand byte is lost shows the wrong brand from then on.
+    const bool brandWritten =
+        WriteEepromByte(*device, kBrandAddress, regionalBrand ? kRegionalBrand : kMakerBrand, log);
+    if (!brandWritten) {
+        Fail("Unable to update video EEPROM: Failed to write the brand byte at address 0x" + HexAddress(kBrandAddress) +
+                 ".",
+             kErrorVideoEepromDeviceSendDataFail);
+    }
     RebootDevice(device.get(), log);
-    return skipped == 0;
+    return skipped == 0 && brandWritten;
 }
 
 VideoEepromUpdateTask::VideoEepromUpdateTask()
