@@ -2,6 +2,7 @@
 //
 //   corva-make-images video  <out> <version> [--tag TEXT] [--body BYTES] [--no-marker] [--no-end]
 //   corva-make-images eeprom <out> <major.minor> [--signature HHHH] [--bytes N] [--bad-checksum] [--lf]
+//   corva-make-images digests <out> <image>...
 //
 // video:  the six-byte tag "AIT842", a deterministic body, then
 //         "VERSIONMAGIC<" <version> ">" and a short trailer.
@@ -9,12 +10,20 @@
 //         (S0), data records (S1) of 16 bytes from address 0 with the
 //         signature AA 55 at 0 and 1, minor at 15 and major at 16, and an end
 //         record (S9).
+// digests: the bundle's digest list, one line per image in the form
+//         `sha256sum -c` reads: the SHA-256 digest in lower-case hexadecimal,
+//         two spaces, the image's file name.
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,7 +33,8 @@ int Usage()
 {
     std::cerr << "usage: corva-make-images video <out> <version> [--tag TEXT] [--body BYTES] [--no-marker] [--no-end]\n"
                  "       corva-make-images eeprom <out> <major.minor> [--signature HHHH] [--bytes N]"
-                 " [--bad-checksum] [--lf]\n";
+                 " [--bad-checksum] [--lf]\n"
+                 "       corva-make-images digests <out> <image>...\n";
     return 2;
 }
 
@@ -139,10 +149,44 @@ int MakeEeprom(const std::string& out, const std::string& version, int argc, cha
     return WriteFile(out, text) ? 0 : 1;
 }
 
+bool Sha256Line(const std::string& path, std::string& line)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (in.bad() || EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return false;
+    line.clear();
+    for (unsigned int i = 0; i < length; ++i)
+        line += Hex(digest[i]);
+    std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+    line += "  " + std::filesystem::path(path).filename().string() + "\n";
+    return true;
+}
+
+int MakeDigests(const std::string& out, int argc, char** argv)
+{
+    std::string list;
+    for (int i = 0; i < argc; ++i) {
+        std::string line;
+        if (!Sha256Line(argv[i], line)) {
+            std::cerr << "corva-make-images: cannot read " << argv[i] << "\n";
+            return 1;
+        }
+        list += line;
+    }
+    return WriteFile(out, list) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::string(argv[1]) == "digests")
+        return MakeDigests(argv[2], argc - 3, argv + 3);
     if (argc < 4)
         return Usage();
     const std::string kind = argv[1];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ILogger.h"
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ public:
     virtual std::vector<unsigned char> GetContents() const = 0;
     virtual bool GetContents(std::vector<unsigned char>& contents) const = 0;
     virtual bool WriteTo(std::string path) const = 0;
+    // Where the provider says why an image cannot be used; the task that owns
+    // it hands on its own logger. Sources with nothing to say ignore it.
+    virtual void SetLogger(util::ILogger*) {}
 };
 
 } // namespace corvane::fwupdate

@@ -1,8 +1,10 @@
 #include "fwupdate/ResourceImageProvider.h"
 
+#include "fwupdate/ImageDigests.h"
 #include "platform/bundle/Bundle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <fstream>
@@ -17,6 +19,39 @@ struct ResourceImageProvider::Impl {
     std::string path;
     std::shared_ptr<const Bytes> data;
     std::uint64_t length = 0;
+    std::atomic<util::ILogger*> logger{nullptr};
+    // The reason last reported, so that the record queries that each try to
+    // open the image do not repeat it.
+    std::string lastFailure;
+
+    bool Fail(const std::string& reason)
+    {
+        if (reason != lastFailure) {
+            lastFailure = reason;
+            if (util::ILogger* log = logger)
+                log->Log(util::LogLevel::Error, reason);
+        }
+        return false;
+    }
+
+    // Nothing from an image that is not listed, or not as listed, in the
+    // bundle's digest list: a damaged image must never reach the camera.
+    bool Verified(const std::filesystem::path& resources, const std::string& fileName, const Bytes& bytes)
+    {
+        const auto list = resources / kImageDigestsFileName;
+        const auto digests = ReadImageDigests(list);
+        if (!digests)
+            return Fail("Unable to read the firmware image digest list " + list.string() + "; the image " + fileName +
+                        " is not used.");
+        const auto listed = digests->find(fileName);
+        if (listed == digests->end())
+            return Fail("Firmware image " + fileName + " is not in the digest list " + list.string() +
+                        "; it is not used.");
+        if (Sha256Text(bytes) != listed->second)
+            return Fail("Firmware image " + fileName + " is damaged: its SHA-256 digest differs from the one in " +
+                        list.string() + "; it is not used.");
+        return true;
+    }
 };
 
 namespace {
@@ -46,16 +81,28 @@ ResourceImageProvider::~ResourceImageProvider() = default;
 
 bool ResourceImageProvider::Open()
 {
-    const auto path = platform::Bundle::Main().PathForResource(impl_->name, "bin");
+    const platform::Bundle bundle = platform::Bundle::Main();
+    const std::string fileName = impl_->name + ".bin";
+    const auto path = bundle.PathForResource(impl_->name, "bin");
     if (!path)
-        return false;
+        return impl_->Fail("Unable to find firmware image " + (bundle.ResourceDir() / fileName).string() + ".");
     auto bytes = ReadWholeFile(path->string());
-    if (!bytes || bytes->empty())
+    if (!bytes)
+        return impl_->Fail("Unable to read firmware image " + path->string() + ".");
+    if (bytes->empty())
+        return impl_->Fail("Firmware image " + path->string() + " is empty.");
+    if (!impl_->Verified(bundle.ResourceDir(), fileName, *bytes))
         return false;
+    impl_->lastFailure.clear();
     impl_->length = bytes->size();
     impl_->data = std::make_shared<const Bytes>(std::move(*bytes));
     impl_->path = path->string();
     return true;
+}
+
+void ResourceImageProvider::SetLogger(util::ILogger* logger)
+{
+    impl_->logger = logger;
 }
 
 void ResourceImageProvider::Close()

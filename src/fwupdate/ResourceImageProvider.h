@@ -10,15 +10,17 @@
 namespace corvane::fwupdate {
 
 // A firmware image shipped among the application bundle's resources as
-// "<name>.bin".
+// "<name>.bin", used only when its SHA-256 digest is the one the bundle's
+// digest list gives for it.
 class ResourceImageProvider : public IImageProvider, private util::noncopyable {
 public:
     explicit ResourceImageProvider(const std::string& name);
     ~ResourceImageProvider() override;
 
     // Loads the file again each time; a failed Open leaves an open provider
-    // open with the data it had.
+    // open with the data it had, and logs why at error level.
     bool Open() override;
+    void SetLogger(util::ILogger* logger) override;
     void Close() override;
     bool IsOpen() override;
     std::string GetSourceType() const override;

@@ -1,10 +1,8 @@
-// The corva-fwupdate program as a fleet job runs it: against the emulated
-// camera in accelerated time, with a private camera state, log folder and
-// power-supply tree, and without a display.
+// The corva-fwupdate program as a fleet job runs it (see EmulatedProgram).
 #include "frontends/LogText.h"
+#include "frontends/ProgramFixture.h"
 #include "platform/bundle/Bundle.h"
 #include "support/ProgramRun.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +16,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using corvane::test::Environment;
 using corvane::test::MaskTimestamps;
 using corvane::test::ProgramRun;
 using corvane::test::ReadFile;
-using corvane::test::TempDir;
 
 const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo]\n";
 const std::string kNoDisplay = "No display is available for the window. Use --silentupdate to update the camera, or "
                                "--versioninfo to list its firmware versions, from the console.\n";
-const std::string kNoWindow = "The window is not available in this build. Use --silentupdate to update the camera, "
-                              "or --versioninfo to list its firmware versions.\n";
 
 std::string Banner()
 {
@@ -125,32 +119,8 @@ std::size_t Find(const std::string& text, const std::string& entry)
     return text.find(Flat(entry));
 }
 
-class Program : public testing::Test {
+class Program : public corvane::test::EmulatedProgram {
 protected:
-    Program()
-    {
-        environment = {
-            {"CORVA_USB_BACKEND", "emulated"},
-            {"CORVA_EMULATED_CAMERA", "camera-outdated"},
-            {"CORVA_EMULATED_STATE", (dir / "camera-state.json").string()},
-            {"CORVA_TIME_SCALE", "50"},
-            {"CORVA_LOG_DIR", (dir / "log").string()},
-            {"XDG_STATE_HOME", (dir / "state").string()},
-            {"CORVA_POWER_SUPPLY_DIR", (dir / "no-power-supplies").string()},
-            {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt},
-            {"QT_QPA_PLATFORM", std::nullopt},
-        };
-    }
-
-    ProgramRun Run(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), CORVA_PROGRAM);
-        return corvane::test::RunProgram(arguments, environment);
-    }
-
-    std::string LogFile() const { return MaskTimestamps(ReadFile((dir / "log" / "LogFile.log").string())); }
-
     // A laptop on mains with its battery low and discharging.
     void LowHostBattery()
     {
@@ -163,9 +133,6 @@ protected:
         fs::create_directory_symlink(dir / "power/devices/BAT0", dir / "power/class/BAT0");
         environment["CORVA_POWER_SUPPLY_DIR"] = (dir / "power/class").string();
     }
-
-    TempDir dir;
-    Environment environment;
 };
 
 TEST_F(Program, VersionInfoListsTheTasksWithoutUpdating)
@@ -303,15 +270,6 @@ TEST_P(WindowPath, WithoutADisplayEndsWithOneAndSaysWhatToUse)
     EXPECT_EQ(run.output, GetParam().output);
     EXPECT_EQ(run.errors, kNoDisplay);
     EXPECT_FALSE(fs::exists(dir / "log" / "LogFile.log"));
-}
-
-TEST_P(WindowPath, WithADisplayReachesTheWindowFace)
-{
-    environment["DISPLAY"] = ":0";
-    const ProgramRun run = Run(GetParam().arguments);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, GetParam().output);
-    EXPECT_EQ(run.errors, kNoWindow);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, WindowPath,

@@ -1,3 +1,4 @@
+#include "fwupdate/ImageDigests.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -159,4 +160,25 @@ TEST(ImageGenerator, MakesMalformedVariants)
 
     EXPECT_THAT(ParseSRecords(Generate(dir, "eeprom 1.6 --bad-checksum")).faults,
                 testing::ElementsAre(testing::StartsWith("checksum of S1")));
+}
+
+TEST(ImageGenerator, ListsTheDigestsOfTheImagesAsTheProgramReadsThem)
+{
+    TempDir dir;
+    const auto video = dir.Write("VIDEO.bin", "AIT842 video");
+    const auto eeprom = dir.Write("EEPROM.bin", "S0 eeprom");
+    const auto list = dir / "SHA256SUMS";
+    const std::string command = std::string(CORVA_MAKE_IMAGES) + " digests '" + list.string() + "' '" +
+                                video.string() + "' '" + eeprom.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto digests = corvane::fwupdate::ReadImageDigests(list);
+    ASSERT_TRUE(digests);
+    const auto bytes = [](const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); };
+    EXPECT_EQ(*digests, (std::map<std::string, std::string>{
+                            {"VIDEO.bin", corvane::fwupdate::Sha256Text(bytes("AIT842 video"))},
+                            {"EEPROM.bin", corvane::fwupdate::Sha256Text(bytes("S0 eeprom"))},
+                        }));
+    const std::string missing = std::string(CORVA_MAKE_IMAGES) + " digests '" + list.string() + "' '" +
+                                (dir / "missing.bin").string() + "' 2>/dev/null";
+    EXPECT_NE(std::system(missing.c_str()), 0);
 }

@@ -1,8 +1,11 @@
+#include "fwupdate/ImageDigests.h"
 #include "fwupdate/ResourceImageProvider.h"
+#include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +14,11 @@
 #include <vector>
 
 using corvane::fwupdate::ResourceImageProvider;
+using corvane::fwupdate::Sha256Text;
+using corvane::test::LogEntry;
+using corvane::test::RecordingLogger;
 using corvane::test::TempDir;
+using corvane::util::LogLevel;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
@@ -19,6 +26,13 @@ namespace {
 Bytes ToBytes(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -35,10 +49,19 @@ protected:
     ResourceImageProviderTest() { setenv("CORVA_BUNDLE_DIR", bundle_.Path().c_str(), 1); }
     ~ResourceImageProviderTest() override { unsetenv("CORVA_BUNDLE_DIR"); }
 
+    // The image and the digest list that vouches for it.
     std::filesystem::path Image(const std::string& contents) const
     {
+        List("VIDEO.bin", contents);
         return bundle_.Write("Resources/VIDEO.bin", contents);
     }
+
+    void List(const std::string& fileName, const std::string& contents) const
+    {
+        bundle_.Write("Resources/SHA256SUMS", Sha256Text(ToBytes(contents)) + "  " + fileName + "\n");
+    }
+
+    std::string Resources() const { return (bundle_ / "Resources").string(); }
 
     TempDir bundle_;
     TempDir out_;
@@ -74,17 +97,103 @@ TEST_F(ResourceImageProviderTest, NamesItsSourceWhetherOpenOrNot)
     EXPECT_EQ(provider.GetSourceType(), "embedded image");
 }
 
-TEST_F(ResourceImageProviderTest, MissingOrEmptyResourceCannotBeOpened)
+TEST_F(ResourceImageProviderTest, MissingOrEmptyResourceCannotBeOpenedAndSaysWhy)
 {
-    EXPECT_FALSE(ResourceImageProvider("VIDEO").Open());
+    RecordingLogger log;
+    const auto opened = [&](const char* name) {
+        ResourceImageProvider provider(name);
+        provider.SetLogger(&log);
+        const bool open = provider.Open();
+        EXPECT_EQ(provider.IsOpen(), open);
+        return open;
+    };
+    const LogEntry missing{LogLevel::Error, "Unable to find firmware image " + Resources() + "/VIDEO.bin."};
+    EXPECT_FALSE(opened("VIDEO"));
     bundle_.Write("Resources/VIDEO.img", "wrong extension");
-    EXPECT_FALSE(ResourceImageProvider("VIDEO").Open());
+    EXPECT_FALSE(opened("VIDEO"));
     bundle_.Write("Resources/VIDEO.bin/inside", "a directory, not a file");
-    EXPECT_FALSE(ResourceImageProvider("VIDEO").Open());
+    EXPECT_FALSE(opened("VIDEO"));
+    List("EEPROM.bin", "");
     bundle_.Write("Resources/EEPROM.bin", "");
-    ResourceImageProvider empty("EEPROM");
-    EXPECT_FALSE(empty.Open());
-    EXPECT_FALSE(empty.IsOpen());
+    EXPECT_FALSE(opened("EEPROM"));
+    EXPECT_EQ(log.Entries(), (std::vector<LogEntry>{
+                                 missing,
+                                 missing,
+                                 missing,
+                                 {LogLevel::Error, "Firmware image " + Resources() + "/EEPROM.bin is empty."},
+                             }));
+}
+
+TEST_F(ResourceImageProviderTest, AnImageIsUsedOnlyAsItsDigestListGivesIt)
+{
+    RecordingLogger log;
+    const std::string list = Resources() + "/SHA256SUMS";
+    const std::string damaged =
+        "Firmware image VIDEO.bin is damaged: its SHA-256 digest differs from the one in " + list + "; it is not used.";
+    const std::string unlisted = "Firmware image VIDEO.bin is not in the digest list " + list + "; it is not used.";
+    const std::string unreadable =
+        "Unable to read the firmware image digest list " + list + "; the image VIDEO.bin is not used.";
+    const std::string zeroed = "AIT842" + std::string(20, '\0');
+    const std::string digest = Sha256Text(ToBytes("AIT842 image"));
+    struct Case {
+        const char* what;
+        std::string image;
+        std::string list;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"bytes zeroed", zeroed, digest + "  VIDEO.bin\n", damaged},
+        {"truncated", "AIT842 ima", digest + "  VIDEO.bin\n", damaged},
+        {"not listed", "AIT842 image", digest + "  EEPROM.bin\n", unlisted},
+        {"listed under another case", "AIT842 image", digest + "  video.bin\n", unlisted},
+        {"digest in upper case", "AIT842 image", Upper(digest) + "  VIDEO.bin\n", unreadable},
+        {"a line without a name", "AIT842 image", digest + "  \n", unreadable},
+        {"one blank", "AIT842 image", digest + " VIDEO.bin\n", unreadable},
+    };
+    for (const auto& c : cases) {
+        bundle_.Write("Resources/VIDEO.bin", c.image);
+        bundle_.Write("Resources/SHA256SUMS", c.list);
+        log.Clear();
+        ResourceImageProvider provider("VIDEO");
+        provider.SetLogger(&log);
+        EXPECT_FALSE(provider.Open()) << c.what;
+        EXPECT_FALSE(provider.IsOpen()) << c.what;
+        EXPECT_EQ(log.Entries(), (std::vector<LogEntry>{{LogLevel::Error, c.error}})) << c.what;
+    }
+    std::filesystem::remove(bundle_ / "Resources/SHA256SUMS");
+    log.Clear();
+    ResourceImageProvider provider("VIDEO");
+    provider.SetLogger(&log);
+    EXPECT_FALSE(provider.Open()) << "no digest list";
+    EXPECT_EQ(log.Entries(), (std::vector<LogEntry>{{LogLevel::Error, unreadable}}));
+
+    bundle_.Write("Resources/SHA256SUMS", Sha256Text(ToBytes("other")) + "  EEPROM.bin\n" + digest + "  VIDEO.bin\n");
+    bundle_.Write("Resources/VIDEO.bin", "AIT842 image");
+    log.Clear();
+    EXPECT_TRUE(provider.Open());
+    EXPECT_EQ(provider.GetContents(), ToBytes("AIT842 image"));
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(ResourceImageProviderTest, TheSameReasonIsLoggedOnceUntilAnOpenSucceeds)
+{
+    RecordingLogger log;
+    ResourceImageProvider provider("VIDEO");
+    provider.SetLogger(&log);
+    EXPECT_FALSE(provider.Open());
+    EXPECT_FALSE(provider.Open());
+    EXPECT_EQ(log.Entries().size(), 1u);
+    Image("AIT842 image");
+    EXPECT_TRUE(provider.Open());
+    std::filesystem::remove(bundle_ / "Resources/VIDEO.bin");
+    EXPECT_FALSE(provider.Open());
+    EXPECT_EQ(log.Entries().size(), 2u);
+}
+
+TEST(ImageDigests, Sha256OfKnownTexts)
+{
+    EXPECT_EQ(Sha256Text(ToBytes("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Text(ToBytes("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST_F(ResourceImageProviderTest, FailedOpenKeepsAnOpenProviderWithItsData)
@@ -101,6 +210,10 @@ TEST_F(ResourceImageProviderTest, FailedOpenKeepsAnOpenProviderWithItsData)
     std::filesystem::remove(path);
     EXPECT_FALSE(provider.Open());
     EXPECT_TRUE(provider.IsOpen());
+    EXPECT_EQ(provider.GetContents(), ToBytes("first"));
+
+    bundle_.Write("Resources/VIDEO.bin", "damaged");
+    EXPECT_FALSE(provider.Open());
     EXPECT_EQ(provider.GetContents(), ToBytes("first"));
 
     Image("second");

@@ -57,6 +57,9 @@ std::string UpdateTask::GetName() const
 void UpdateTask::SetLogger(util::ILogger* logger)
 {
     impl_->logger = logger;
+    std::lock_guard image(impl_->imageLock);
+    if (impl_->imageProvider)
+        impl_->imageProvider->SetLogger(logger);
 }
 
 void UpdateTask::SetImageProvider(std::unique_ptr<IImageProvider> provider)
@@ -65,6 +68,8 @@ void UpdateTask::SetImageProvider(std::unique_ptr<IImageProvider> provider)
         return;
     std::lock_guard image(impl_->imageLock);
     impl_->imageProvider = std::move(provider);
+    if (impl_->imageProvider)
+        impl_->imageProvider->SetLogger(impl_->logger);
     std::lock_guard data(impl_->dataLock);
     impl_->imageCache.clear();
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "frontends/LogText.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// The corva-fwupdate program as a fleet job runs it: against the emulated
+// camera in accelerated time, with a private camera state, log folder and
+// power-supply tree, and without a display.
+class EmulatedProgram : public testing::Test {
+protected:
+    EmulatedProgram()
+    {
+        environment = {
+            {"CORVA_USB_BACKEND", "emulated"},
+            {"CORVA_EMULATED_CAMERA", "camera-outdated"},
+            {"CORVA_EMULATED_STATE", (dir / "camera-state.json").string()},
+            {"CORVA_TIME_SCALE", "50"},
+            {"CORVA_LOG_DIR", (dir / "log").string()},
+            {"XDG_STATE_HOME", (dir / "state").string()},
+            {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
+            {"CORVA_POWER_SUPPLY_DIR", (dir / "no-power-supplies").string()},
+            {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM", std::nullopt},
+        };
+    }
+
+    static std::vector<std::string> Command(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), CORVA_PROGRAM);
+        return arguments;
+    }
+
+    ProgramRun Run(std::vector<std::string> arguments) { return RunProgram(Command(std::move(arguments)), environment); }
+
+    std::string LogFile() const { return MaskTimestamps(ReadFile((dir / "log" / "LogFile.log").string())); }
+
+    // What the emulated camera holds, as its state file keeps it.
+    struct CameraState {
+        std::string firmware;
+        std::string eeprom;
+        bool operator==(const CameraState&) const = default;
+    };
+    CameraState Camera() const
+    {
+        std::ifstream in(dir / "camera-state.json");
+        const auto cameras = nlohmann::json::parse(in).at("cameras");
+        const auto& camera = cameras.begin().value();
+        return {camera.at("firmwareVersion").get<std::string>(), camera.at("eeprom").get<std::string>()};
+    }
+
+    TempDir dir;
+    Environment environment;
+};
+
+} // namespace corvane::test
