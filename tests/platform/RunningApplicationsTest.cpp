@@ -29,13 +29,16 @@ TEST(RunningApplications, NameOfTheDesktopEntryAProcessWasLaunchedFrom)
     const auto entry = dir.Write("photo.desktop", "[Desktop Action New]\nName=New Window\n"
                                                   "[Desktop Entry]\nType=Application\nName[ja]=フォト\n"
                                                   "Name = Photo Booth\nExec=photo\n");
-    ChildProcess launched({"env", "GIO_LAUNCHED_DESKTOP_FILE=" + entry.string(), "sh", "-c", "echo ready; exec sleep 30"});
+    // The shells stay the processes (no exec after "ready"): a process in the
+    // middle of an exec shows neither environment nor final command name.
+    ChildProcess launched({"env", "GIO_LAUNCHED_DESKTOP_FILE=" + entry.string(), "sh", "-c",
+                           "echo ready; while :; do sleep 1; done"});
     ASSERT_EQ(launched.ReadLine(), "ready");
     EXPECT_EQ(RunningApplicationName(launched.Pid()), "Photo Booth");
     EXPECT_THAT(RunningApplicationNames(), testing::Contains("Photo Booth"));
 
     ChildProcess missing({"env", "GIO_LAUNCHED_DESKTOP_FILE=" + (dir / "gone.desktop").string(), "sh", "-c",
-                          "echo ready; exec sleep 30"});
+                          "echo ready; while :; do sleep 1; done"});
     ASSERT_EQ(missing.ReadLine(), "ready");
     EXPECT_EQ(RunningApplicationName(missing.Pid()), "sh");
 }

@@ -1,4 +1,4 @@
-// The program without a command-line option opens the window face.
+// The program without a command-line face option opens the window face.
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -6,24 +6,43 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace corvane::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Program, WithoutOptionsOpensTheWindowAndItsLog)
-{
+// The window on the emulated, outdated camera, drawn off screen, with a
+// private camera state and log folder.
+class Program : public testing::Test {
+protected:
+    Program()
+    {
+        env.Set("QT_QPA_PLATFORM", "offscreen");
+        env.Set("CORVA_USB_BACKEND", "emulated");
+        env.Set("CORVA_EMULATED_CAMERA", "camera-outdated");
+        env.Set("CORVA_EMULATED_STATE", (dir / "camera-state.json").string());
+        env.Set("XDG_STATE_HOME", (dir / "state").string());
+        env.Set("CORVA_POWER_SUPPLY_DIR", (dir / "no-power-supplies").string());
+    }
+
+    static std::vector<std::string> Command(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> command{CORVA_PROGRAM};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+    }
+
     const TempDir dir;
     ScopedEnv env;
-    env.Set("QT_QPA_PLATFORM", "offscreen");
-    env.Set("CORVA_USB_BACKEND", "emulated");
-    env.Set("CORVA_EMULATED_CAMERA", "camera-outdated");
-    env.Set("CORVA_EMULATED_STATE", (dir / "camera-state.json").string());
-    env.Set("XDG_STATE_HOME", (dir / "state").string());
-    env.Set("CORVA_POWER_SUPPLY_DIR", (dir / "no-power-supplies").string());
+};
 
-    ChildProcess program({CORVA_PROGRAM});
+TEST_F(Program, WithoutOptionsOpensTheWindowAndItsLog)
+{
+    ChildProcess program(Command({}));
     // The window's model names the tasks it set up.
     EXPECT_EQ(program.ReadLine(), "video");
     EXPECT_EQ(program.ReadLine(), "eeprom");
@@ -39,6 +58,36 @@ TEST(Program, WithoutOptionsOpensTheWindowAndItsLog)
     EXPECT_TRUE(logs[0].ends_with(".log")) << logs[0];
     program.Stop();
 }
+
+struct WindowCase {
+    std::string label;
+    std::vector<std::string> arguments;
+    // A command line that does not parse prints the syntax summary first.
+    bool syntax;
+
+    friend void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class WindowPath : public Program, public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(WindowPath, ReachesTheWindowFace)
+{
+    ChildProcess program(Command(GetParam().arguments));
+    if (GetParam().syntax) {
+        EXPECT_TRUE(program.ReadLine().ends_with(" [-fsh] [--silentupdate] [--versioninfo]"));
+    }
+    EXPECT_EQ(program.ReadLine(), "video");
+    EXPECT_EQ(program.ReadLine(), "eeprom");
+    program.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, WindowPath,
+                         testing::Values(WindowCase{"ForceAlone", {"--force"}, false},
+                                         WindowCase{"StressAlone", {"-s"}, false},
+                                         WindowCase{"ShortVersionInfo", {"-v"}, true},
+                                         WindowCase{"ForceTwice", {"-f", "-f"}, true},
+                                         WindowCase{"HelpWithAnUnknownOption", {"-h", "-x"}, true}),
+                         [](const testing::TestParamInfo<WindowCase>& info) { return info.param.label; });
 
 } // namespace
 } // namespace corvane::test

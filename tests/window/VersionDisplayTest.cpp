@@ -5,6 +5,9 @@
 #include "Frontends/common/VersionMap.h"
 #include "Frontends/common/WindowText.h"
 
+#include <optional>
+#include <ostream>
+
 namespace corvane::test {
 namespace {
 
@@ -29,6 +32,8 @@ struct VersionCase {
     std::string current;
     std::string target;
     std::string mappedVersion;
+
+    friend void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class VersionDisplay : public WindowTest, public testing::WithParamInterface<VersionCase> {};

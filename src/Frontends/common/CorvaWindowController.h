@@ -104,7 +104,6 @@ private:
     void showPageButtons(bool show);
     void showProgressPanel(bool show);
     void setDefaultButton(QAbstractButton* button);
-    void showPageButtonsSoon();
 
     // Buttons and links.
     void handleButtonActions(int tag);
