@@ -29,24 +29,6 @@ std::filesystem::path HomeDirectory()
     return entry && entry->pw_dir ? entry->pw_dir : "";
 }
 
-// Closes a descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 std::filesystem::path CommandLineLogDirectory()
@@ -77,7 +59,7 @@ void CreatePrivateDirectories(const std::filesystem::path& directory)
     }
 }
 
-std::optional<std::filesystem::path> UsableLogFile(const std::filesystem::path& directory, uid_t user)
+std::optional<util::OpenedLogFile> UsableLogFile(const std::filesystem::path& directory, uid_t user)
 {
     // Without a trailing separator, so that O_NOFOLLOW applies to the folder itself.
     auto folder = directory.lexically_normal();
@@ -86,30 +68,29 @@ std::optional<std::filesystem::path> UsableLogFile(const std::filesystem::path& 
     if (folder.empty())
         return std::nullopt;
 
-    const Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const util::FileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (dir.get() < 0 || fstat(dir.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user)
+    if (!dir || fstat(dir.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return std::nullopt;
     // Non-blocking, so that a FIFO put in place of the file cannot hold the start-up.
-    const Descriptor file(
+    util::FileDescriptor file(
         openat(dir.get(), kLogFileName, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                0666));
-    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!file || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return folder / kLogFileName;
+    return util::OpenedLogFile{(folder / kLogFileName).string(), std::move(file)};
 }
 
-std::string CommandLineLogFile()
+std::optional<util::OpenedLogFile> CommandLineLogFile()
 {
     if (auto file = UsableLogFile(CommandLineLogDirectory(), geteuid()))
-        return file->string();
+        return file;
     const auto fallback = UserStateLogDirectory();
     if (fallback.empty())
-        return {};
+        return std::nullopt;
     CreatePrivateDirectories(fallback);
-    if (auto file = UsableLogFile(fallback, geteuid()))
-        return file->string();
-    return {};
+    return UsableLogFile(fallback, geteuid());
 }
 
 } // namespace corvane::app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/TextFileLogProvider.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,14 +27,15 @@ std::filesystem::path UserStateLogDirectory();
 // reported: UsableLogFile finds out whether the folder can be used.
 void CreatePrivateDirectories(const std::filesystem::path& directory);
 
-// The log file in `directory`, created when missing, when the folder is a
-// real folder (not a symbolic link) owned by `user` and the file is a regular
-// file reached without following a symbolic link. Nothing otherwise.
-std::optional<std::filesystem::path> UsableLogFile(const std::filesystem::path& directory, uid_t user);
+// The log file in `directory`, created when missing and opened for
+// appending, when the folder is a real folder (not a symbolic link) owned by
+// `user` that no one else may write to, and the file is a regular file
+// reached without following a symbolic link. Nothing otherwise.
+std::optional<util::OpenedLogFile> UsableLogFile(const std::filesystem::path& directory, uid_t user);
 
 // The log file of this run: in the command-line log folder when it is usable,
-// otherwise in the user's state folder (created when missing); empty when
+// otherwise in the user's state folder (created when missing); nothing when
 // neither is.
-std::string CommandLineLogFile();
+std::optional<util::OpenedLogFile> CommandLineLogFile();
 
 } // namespace corvane::app

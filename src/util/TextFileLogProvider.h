@@ -1,19 +1,29 @@
 #pragma once
 
+#include "util/FileDescriptor.h"
 #include "util/ILogger.h"
 
-#include <fstream>
 #include <mutex>
 #include <string>
 
 namespace corvane::util {
 
-// Appends one timestamped, prefixed line per message to a file.
+// A log file opened by whoever checked where it may go. The sink writes to
+// this descriptor and never opens the file again by name, so that what was
+// checked is what is written.
+struct OpenedLogFile {
+    std::string name;
+    FileDescriptor descriptor;
+};
+
+// Appends one timestamped, prefixed line per message to a file. A write that
+// fails (a full disk) is reported once on standard error; logging goes on.
 class TextFileLogProvider : public ILogProvider {
 public:
     // An empty name means "<YYYYmmdd-HHMMSS>.log" in the working directory.
     // Throws std::runtime_error when the file cannot be opened.
     explicit TextFileLogProvider(std::string fileName);
+    explicit TextFileLogProvider(OpenedLogFile file);
 
     const std::string& GetFileName() const { return fileName_; }
     void Log(LogLevel level, const std::string& message) override;
@@ -22,10 +32,13 @@ public:
     static const char* LevelPrefix(LogLevel level);
 
 private:
+    bool Write(const std::string& line) const;
+
     std::string fileName_;
-    std::ofstream stream_;
+    FileDescriptor file_;
     // The worker and the front end log at the same time; a line is written whole.
     std::mutex mutex_;
+    bool failureReported_ = false;
 };
 
 } // namespace corvane::util

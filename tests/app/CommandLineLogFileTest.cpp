@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -31,6 +32,12 @@ std::string Contents(const fs::path& path)
     return text.str();
 }
 
+// The name of the file found, or "" for none.
+std::string Name(const std::optional<corvane::util::OpenedLogFile>& file)
+{
+    return file ? file->name : "";
+}
+
 fs::perms Permissions(const fs::path& path)
 {
     return fs::symlink_status(path).permissions() & fs::perms::all;
@@ -39,11 +46,11 @@ fs::perms Permissions(const fs::path& path)
 TEST(CommandLineLogFile, AnOwnFolderIsUsedAndAnExistingLogKept)
 {
     TempDir dir;
-    EXPECT_EQ(UsableLogFile(dir.Path(), geteuid()), dir / "LogFile.log");
+    EXPECT_EQ(Name(UsableLogFile(dir.Path(), geteuid())), dir / "LogFile.log");
     EXPECT_TRUE(fs::is_regular_file(dir / "LogFile.log"));
 
     dir.Write("LogFile.log", "earlier run\n");
-    EXPECT_EQ(UsableLogFile(dir.Path().string() + "/", geteuid()), dir / "LogFile.log");
+    EXPECT_EQ(Name(UsableLogFile(dir.Path().string() + "/", geteuid())), dir / "LogFile.log");
     EXPECT_EQ(Contents(dir / "LogFile.log"), "earlier run\n");
 }
 
@@ -73,6 +80,31 @@ TEST(CommandLineLogFile, NoSymbolicLinkIsFollowed)
     fs::create_symlink(dir / "created-through-link", dir / "dangling" / "LogFile.log");
     EXPECT_FALSE(UsableLogFile(dir / "dangling", geteuid()));
     EXPECT_FALSE(fs::exists(dir / "created-through-link"));
+}
+
+TEST(CommandLineLogFile, AFolderOthersMayWriteToIsNotUsed)
+{
+    for (const auto writable : {fs::perms::group_write, fs::perms::others_write}) {
+        TempDir dir;
+        fs::permissions(dir.Path(), writable, fs::perm_options::add);
+        EXPECT_FALSE(UsableLogFile(dir.Path(), geteuid()));
+        EXPECT_FALSE(fs::exists(dir / "LogFile.log"));
+    }
+}
+
+TEST(CommandLineLogFile, TheSinkWritesWhereTheCheckLookedEvenAfterALinkIsPlanted)
+{
+    TempDir dir;
+    auto file = UsableLogFile(dir.Path(), geteuid());
+    ASSERT_TRUE(file);
+    // Someone swaps a link to another file in after the check.
+    const auto victim = dir.Write("victim", "precious\n");
+    fs::rename(dir / "LogFile.log", dir / "checked.log");
+    fs::create_symlink(victim, dir / "LogFile.log");
+    corvane::util::TextFileLogProvider sink(std::move(*file));
+    sink.Log(corvane::util::LogLevel::Info, "first line");
+    EXPECT_EQ(Contents(victim), "precious\n");
+    EXPECT_TRUE(Contents(dir / "checked.log").ends_with("] Info:    first line\n"));
 }
 
 TEST(CommandLineLogFile, OnlyARegularFileIsALogFile)
@@ -113,7 +145,7 @@ protected:
 TEST_F(LogLocation, TheCommandLineFolderComesFirst)
 {
     CreatePrivateDirectories(dir / "tmp" / "CorvaFWUpdate");
-    EXPECT_EQ(CommandLineLogFile(), (dir / "tmp" / "CorvaFWUpdate" / "LogFile.log").string());
+    EXPECT_EQ(Name(CommandLineLogFile()), (dir / "tmp" / "CorvaFWUpdate" / "LogFile.log").string());
     EXPECT_FALSE(fs::exists(dir / "state"));
 }
 
@@ -121,7 +153,7 @@ TEST_F(LogLocation, AnUnsafeCommandLineFolderGivesWayToTheStateFolder)
 {
     fs::create_directories(dir / "tmp" / "planted");
     fs::create_directory_symlink(dir / "tmp" / "planted", dir / "tmp" / "CorvaFWUpdate");
-    EXPECT_EQ(CommandLineLogFile(), (dir / "state" / "CorvaFWUpdate" / "LogFile.log").string());
+    EXPECT_EQ(Name(CommandLineLogFile()), (dir / "state" / "CorvaFWUpdate" / "LogFile.log").string());
     EXPECT_EQ(Permissions(dir / "state" / "CorvaFWUpdate"), fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(dir / "tmp" / "planted" / "LogFile.log"));
 }
@@ -132,7 +164,7 @@ TEST_F(LogLocation, NoUsableFolderGivesNoPath)
     dir.Write("tmp/CorvaFWUpdate", "a file\n");
     fs::create_directories(dir / "state");
     fs::create_directory_symlink(dir / "tmp", dir / "state" / "CorvaFWUpdate");
-    EXPECT_EQ(CommandLineLogFile(), "");
+    EXPECT_FALSE(CommandLineLogFile());
 }
 
 TEST_F(LogLocation, TheStateFolderDefaultsToTheHomeFolder)

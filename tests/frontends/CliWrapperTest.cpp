@@ -11,15 +11,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The log file opened as the program's entry opens it; nothing when it cannot be.
+std::optional<corvane::util::OpenedLogFile> OpenLog(const std::string& path)
+{
+    corvane::util::FileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!file)
+        return std::nullopt;
+    return corvane::util::OpenedLogFile{path, std::move(file)};
+}
 
 using namespace std::chrono_literals;
 using corvane::fwupdate::DeviceInfo;
@@ -102,7 +114,7 @@ protected:
 
     std::unique_ptr<cliwrapper> Wrapper(bool force = false)
     {
-        return std::make_unique<cliwrapper>(logPath, "2.0", "15", force, Engine());
+        return std::make_unique<cliwrapper>(OpenLog(logPath), "2.0", "15", force, Engine());
     }
 
     // The log file with every timestamp checked and replaced by "T".
@@ -350,19 +362,9 @@ TEST_F(CliWrapperTest, FailedRegistrationIsLogged)
                               "Info: Error while intializing update controller\n");
 }
 
-TEST_F(CliWrapperTest, GoesOnWithoutALogFileThatCannotBeOpened)
+TEST_F(CliWrapperTest, GoesOnWithoutALogFile)
 {
     logPath = (dir / "missing" / "LogFile.log").string();
-    Console console;
-    auto wrapper = Wrapper();
-    EXPECT_TRUE(wrapper->Initialize());
-    EXPECT_EQ(console.Text(), "ERROR: Unable to create text file logger: Failed to open log file: " + logPath + "\n" +
-                                  "Info: " + kBanner + "\n");
-}
-
-TEST_F(CliWrapperTest, AnEmptyLogFilePathMeansNoLogFile)
-{
-    logPath.clear();
     Console console;
     auto wrapper = Wrapper();
     EXPECT_TRUE(wrapper->Initialize());
@@ -431,7 +433,7 @@ TEST(CliWrapperProgress, OneDotPerChangeAndALineBreakOnEveryPollAtOneHundred)
             .WillOnce(testing::DoAll(testing::SetArgReferee<0>(true), testing::Return(true)));
         return std::unique_ptr<IUpdateController>(std::move(mock));
     };
-    cliwrapper wrapper((dir / "LogFile.log").string(), "2.0", "15", false,
+    cliwrapper wrapper(OpenLog((dir / "LogFile.log").string()), "2.0", "15", false,
                        CliEngine{script, [](IUpdateController&) { return true; }});
     ASSERT_TRUE(wrapper.Initialize());
 

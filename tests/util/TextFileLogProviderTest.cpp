@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +18,9 @@
 
 using corvane::test::TempDir;
 using testing::MatchesRegex;
+using corvane::util::FileDescriptor;
 using corvane::util::LogLevel;
+using corvane::util::OpenedLogFile;
 using corvane::util::TextFileLogProvider;
 
 namespace {
@@ -151,4 +155,31 @@ TEST(TextFileLogProvider, LinesFromTwoThreadsNeverInterleave)
     const auto whole = MatchesRegex(kStamp + "Info:    (w{200}|f{200})");
     for (const auto& line : lines)
         ASSERT_THAT(line, whole);
+}
+
+TEST(TextFileLogProvider, WritesToTheDescriptorItWasGiven)
+{
+    TempDir dir;
+    const auto path = dir.Write("run.log", "earlier run\n");
+    {
+        TextFileLogProvider sink(OpenedLogFile{"checked.log", FileDescriptor(open(path.c_str(), O_WRONLY | O_APPEND))});
+        EXPECT_EQ(sink.GetFileName(), "checked.log");
+        std::filesystem::remove(path);
+        sink.Log(LogLevel::Info, "after the name went");
+        dir.Write("run.log", "another file\n");
+        sink.Log(LogLevel::Info, "still the first file");
+    }
+    EXPECT_EQ(ReadFile(path), "another file\n") << "the name is not opened again";
+}
+
+TEST(TextFileLogProvider, AFullDiskIsReportedOnceAndLoggingGoesOn)
+{
+    TextFileLogProvider sink(OpenedLogFile{"/dev/full", FileDescriptor(open("/dev/full", O_WRONLY | O_CLOEXEC))});
+    testing::internal::CaptureStderr();
+    sink.Log(LogLevel::Info, "first");
+    sink.Log(LogLevel::Error, "second");
+    sink.Log(LogLevel::Info, "third");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: Unable to write to the log file /dev/full: No space left on device. The run goes on; lines may "
+              "be missing from the log file.\n");
 }

@@ -22,11 +22,13 @@ using util::LogLevel;
 
 constexpr std::chrono::nanoseconds kPollInterval{1'000'000'000};
 
-std::shared_ptr<util::ILogProvider> CreateFileSink(const std::string& path)
+std::shared_ptr<util::ILogProvider> CreateFileSink(std::optional<util::OpenedLogFile>& file)
 {
-    if (path.empty())
+    if (!file)
         throw std::runtime_error("no safe directory for the log file");
-    return std::make_shared<util::TextFileLogProvider>(path);
+    auto sink = std::make_shared<util::TextFileLogProvider>(std::move(*file));
+    file.reset();
+    return sink;
 }
 
 std::string UpperCase(std::string text)
@@ -40,7 +42,8 @@ std::string UpperCase(std::string text)
 
 struct cliwrapper::Impl {
     bool force;
-    std::string logFilePath;
+    // Handed to the file sink by Initialize.
+    std::optional<util::OpenedLogFile> logFile;
     std::string version;
     std::string build;
     std::unique_ptr<IUpdateController> controller;
@@ -61,8 +64,9 @@ struct cliwrapper::Impl {
     void ListTasks() const;
 };
 
-cliwrapper::cliwrapper(std::string logFilePath, std::string version, std::string build, bool force, CliEngine engine)
-    : impl_(std::make_unique<Impl>(Impl{force, std::move(logFilePath), std::move(version), std::move(build), nullptr,
+cliwrapper::cliwrapper(std::optional<util::OpenedLogFile> logFile, std::string version, std::string build, bool force,
+                       CliEngine engine)
+    : impl_(std::make_unique<Impl>(Impl{force, std::move(logFile), std::move(version), std::move(build), nullptr,
                                         nullptr, nullptr, std::move(engine)}))
 {
 }
@@ -95,7 +99,7 @@ bool cliwrapper::Initialize()
     d.consoleLogger = std::make_shared<ConsoleLogger>(static_cast<int>(LogLevel::Info));
     d.logger->AddLogProvider(d.consoleLogger);
     try {
-        d.logger->AddLogProvider(CreateFileSink(d.logFilePath));
+        d.logger->AddLogProvider(CreateFileSink(d.logFile));
     } catch (const std::runtime_error& error) {
         std::cout << "ERROR: Unable to create text file logger: " << error.what() << "\n";
     }

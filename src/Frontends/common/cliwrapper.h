@@ -2,9 +2,11 @@
 
 #include "fwupdate/IUpdateController.h"
 #include "fwupdate/Records.h"
+#include "util/TextFileLogProvider.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvane::fwupdate::clifrontend {
@@ -21,10 +23,11 @@ struct CliEngine {
 // showing a dot whenever the current operation's progress changes.
 class cliwrapper {
 public:
-    // On the real engine. A log file path that is empty means that there is
-    // no safe place for the log: the run goes on without a log file.
-    cliwrapper(std::string logFilePath, std::string version, std::string build, bool force);
-    cliwrapper(std::string logFilePath, std::string version, std::string build, bool force, CliEngine engine);
+    // On the real engine. Without a log file (no safe place for it) the run
+    // goes on with the console alone.
+    cliwrapper(std::optional<util::OpenedLogFile> logFile, std::string version, std::string build, bool force);
+    cliwrapper(std::optional<util::OpenedLogFile> logFile, std::string version, std::string build, bool force,
+               CliEngine engine);
     // Lets go of the console sink, then of the controller, which waits for a
     // running update.
     ~cliwrapper();

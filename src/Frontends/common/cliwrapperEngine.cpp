@@ -9,8 +9,8 @@
 
 namespace corvane::fwupdate::clifrontend {
 
-cliwrapper::cliwrapper(std::string logFilePath, std::string version, std::string build, bool force)
-    : cliwrapper(std::move(logFilePath), std::move(version), std::move(build), force,
+cliwrapper::cliwrapper(std::optional<util::OpenedLogFile> logFile, std::string version, std::string build, bool force)
+    : cliwrapper(std::move(logFile), std::move(version), std::move(build), force,
                  CliEngine{controller::CreateUpdateController, backend::RegisterBackend})
 {
 }
