@@ -3,6 +3,7 @@
 #include "controller/ControllerHarness.h"
 #include "controller/FakeTask.h"
 #include "fwupdate/controller/ControllerFactory.h"
+#include "platform/log/Diagnostics.h"
 #include "support/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -685,6 +686,22 @@ TEST(ControllerConstruction, IsUsableWhenTheProviderCannotBeCreated)
     bool success = false;
     EXPECT_TRUE(controller.GetUpdateResult(success));
     EXPECT_TRUE(success);
+}
+
+TEST(ControllerConstruction, PlatformDiagnosticsReachTheLogWhileTheControllerLives)
+{
+    ControllerHarness harness;
+    testing::internal::CaptureStderr();
+    {
+        UpdateController controller(harness.Services());
+        controller.GetLogger()->AddLogProvider(harness.log);
+        corvane::platform::ReportDiagnostic(corvane::platform::DiagnosticLevel::Error, "USB: cannot open");
+        corvane::platform::ReportDiagnostic(corvane::platform::DiagnosticLevel::Warning, "USB: no notifications");
+    }
+    corvane::platform::ReportDiagnostic(corvane::platform::DiagnosticLevel::Error, "after the run");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "USB: cannot open\nUSB: no notifications\nafter the run\n");
+    EXPECT_EQ(harness.log->Entries(), (std::vector<LogEntry>{{LogLevel::Error, "USB: cannot open"},
+                                                             {LogLevel::Warning, "USB: no notifications"}}));
 }
 
 TEST(ControllerFactory, CreatesAnIdleControllerWithALogger)

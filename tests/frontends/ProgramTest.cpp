@@ -305,4 +305,17 @@ TEST_F(Program, WithoutASafeLogFolderTheRunGoesOnWithoutALog)
     EXPECT_TRUE(fs::is_empty(dir / "planted"));
 }
 
+TEST_F(Program, AStateFileThatCannotBeWrittenIsInTheRunsLog)
+{
+    const std::string state = (dir / "missing" / "camera-state.json").string();
+    environment["CORVA_EMULATED_STATE"] = state;
+    const ProgramRun run = Run({"--silentupdate"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string message =
+        "Emulated camera: unable to write the state file " + state + "; the camera's new state is lost when the "
+        "program ends.";
+    EXPECT_NE(run.errors.find(message + "\n"), std::string::npos) << run.errors;
+    EXPECT_NE(LogFile().find("[T] ERROR:   " + message + "\n"), std::string::npos) << LogFile();
+}
+
 } // namespace

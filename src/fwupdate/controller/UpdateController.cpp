@@ -4,12 +4,14 @@
 #include "fwupdate/controller/DevicePathIds.h"
 #include "fwupdate/controller/Logger.h"
 #include "platform/clock/Clock.h"
+#include "platform/log/Diagnostics.h"
 #include "util/PowerCheck.h"
 
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <future>
+#include <optional>
 #include <utility>
 
 namespace corvane::fwupdate::controller {
@@ -68,6 +70,8 @@ struct UpdateController::Impl {
     std::atomic<bool> updaterRelaunch{false};
 
     std::unique_ptr<Logger> logger;
+    // What the platform layer reports goes to the run's log too.
+    std::optional<platform::DiagnosticSinkScope> diagnostics;
     std::unique_ptr<util::IPnpProvider> pnpProvider;
     // Not changed while a run is in progress.
     std::vector<std::pair<std::string, TaskInfo>> tasks;
@@ -84,6 +88,10 @@ UpdateController::UpdateController(ControllerServices services)
     : impl_(std::make_unique<Impl>(std::move(services)))
 {
     impl_->logger = std::make_unique<Logger>();
+    Logger* logger = impl_->logger.get();
+    impl_->diagnostics.emplace([logger](platform::DiagnosticLevel level, const std::string& text) {
+        logger->Log(level == platform::DiagnosticLevel::Error ? LogLevel::Error : LogLevel::Warning, text);
+    });
     try {
         impl_->pnpProvider = impl_->services.createPnpProvider();
     } catch (const std::exception& e) {
@@ -99,6 +107,7 @@ UpdateController::~UpdateController()
     while (!impl_->tasks.empty())
         impl_->tasks.pop_back();
     impl_->pnpProvider.reset();
+    impl_->diagnostics.reset();
     impl_->logger.reset();
 }
 

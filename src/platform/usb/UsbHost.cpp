@@ -1,11 +1,11 @@
 #include "platform/usb/UsbHost.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/log/Diagnostics.h"
 #include "platform/usb/emulated/EmulatedEnvironment.h"
 #include "platform/usb/libusb/LibusbHost.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -34,7 +34,7 @@ std::shared_ptr<IUsbHost> CreateHostFromEnvironment()
     if (name == "emulated")
         return emulated::CreateHostFromEnvironment();
     if (!name.empty() && name != "libusb")
-        std::cerr << "Unknown CORVA_USB_BACKEND \"" << name << "\"; using libusb." << std::endl;
+        ReportDiagnostic(DiagnosticLevel::Warning, "Unknown CORVA_USB_BACKEND \"" + name + "\"; using libusb.");
     return std::make_shared<libusb::LibusbHost>();
 }
 

@@ -2,9 +2,9 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/clock/Clock.h"
+#include "platform/log/Diagnostics.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <stdexcept>
 
 namespace corvane::platform::usb::emulated {
@@ -30,7 +30,8 @@ void InstallTimeScale()
         used = 0;
     }
     if (used != text.size() || !(factor > 0.0)) {
-        std::cerr << "Ignoring CORVA_TIME_SCALE \"" << text << "\": not a positive number." << std::endl;
+        ReportDiagnostic(DiagnosticLevel::Warning,
+                         "Ignoring CORVA_TIME_SCALE \"" + text + "\": not a positive number.");
         return;
     }
     SetClock(std::make_shared<ScaledClock>(factor));
@@ -56,13 +57,14 @@ std::shared_ptr<EmulatedUsbHost> CreateHostFromEnvironment()
     std::vector<std::shared_ptr<VirtualCamera>> cameras;
     const auto path = ResolveProfile(profile);
     if (!path) {
-        std::cerr << "Emulated camera: no profile named \"" << profile << "\"." << std::endl;
+        ReportDiagnostic(DiagnosticLevel::Error, "Emulated camera: no profile named \"" + profile + "\".");
     } else {
         try {
             for (auto& camera : LoadProfile(*path))
                 cameras.push_back(std::make_shared<VirtualCamera>(std::move(camera)));
         } catch (const std::runtime_error& error) {
-            std::cerr << "Emulated camera: profile " << *path << ": " << error.what() << std::endl;
+            ReportDiagnostic(DiagnosticLevel::Error,
+                             "Emulated camera: profile " + path->string() + ": " + error.what());
         }
     }
 

@@ -1,12 +1,12 @@
 #include "platform/usb/emulated/EmulatedUsbHost.h"
 
+#include "platform/log/Diagnostics.h"
 #include "platform/usb/UsbSubscribers.h"
 #include "platform/usb/emulated/CameraDescriptors.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -43,7 +43,9 @@ struct EmulatedUsbHost::Impl {
             return;
         std::lock_guard lock(saveMutex);
         if (!stateFile->Save(cameras))
-            std::cerr << "Emulated camera: unable to write the state file " << stateFile->Path() << std::endl;
+            ReportDiagnostic(DiagnosticLevel::Error,
+                             "Emulated camera: unable to write the state file " + stateFile->Path().string() +
+                                 "; the camera's new state is lost when the program ends.");
     }
 
     void Poll()

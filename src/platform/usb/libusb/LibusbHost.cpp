@@ -1,5 +1,6 @@
 #include "platform/usb/libusb/LibusbHost.h"
 
+#include "platform/log/Diagnostics.h"
 #include "platform/usb/UsbSubscribers.h"
 #include "platform/usb/libusb/LibusbStatus.h"
 
@@ -8,9 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace corvane::platform::usb::libusb {
@@ -147,6 +148,19 @@ private:
     std::set<std::uint8_t> detached_;
 };
 
+// What went wrong and, for the usual cause, the fix.
+std::string OpenFailureText(const UsbDeviceProperties& properties, int result)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "USB: unable to open device %04x:%04x at location 0x%08x: %s",
+                  properties.vendorId, properties.productId, properties.locationId, libusb_error_name(result));
+    if (result != LIBUSB_ERROR_ACCESS)
+        return text;
+    return std::string(text) +
+           ". This user may not open the camera: install the project's udev rule (see \"Camera access (udev)\" "
+           "in the README), then unplug and replug the camera.";
+}
+
 class LibusbService final : public IUsbService {
 public:
     explicit LibusbService(libusb_device* device)
@@ -164,12 +178,7 @@ public:
         libusb_device_handle* handle = nullptr;
         const int result = libusb_open(device_, &handle);
         if (result != LIBUSB_SUCCESS) {
-            // Most often a missing access right (see the project's udev rule).
-            char text[96];
-            std::snprintf(text, sizeof text, "USB: unable to open device %04x:%04x at location 0x%08x: %s",
-                          properties_.vendorId, properties_.productId, properties_.locationId,
-                          libusb_error_name(result));
-            std::cerr << text << std::endl;
+            ReportDiagnostic(DiagnosticLevel::Error, OpenFailureText(properties_, result));
             return StatusFromLibusb(result);
         }
         device = std::make_unique<LibusbDevice>(handle, properties_);
@@ -225,7 +234,8 @@ struct LibusbHost::Impl {
             LIBUSB_HOTPLUG_NO_FLAGS, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
             &Impl::OnHotplug, this, &hotplugHandle);
         if (result != LIBUSB_SUCCESS) {
-            std::cerr << "USB: device notifications unavailable: " << libusb_error_name(result) << std::endl;
+            ReportDiagnostic(DiagnosticLevel::Warning,
+                             std::string("USB: device notifications unavailable: ") + libusb_error_name(result));
             return;
         }
         hotplugRegistered = true;
@@ -254,7 +264,8 @@ LibusbHost::LibusbHost() : impl_(std::make_unique<Impl>())
 {
     const int result = libusb_init(&impl_->context);
     if (result != LIBUSB_SUCCESS) {
-        std::cerr << "USB: libusb is unavailable: " << libusb_error_name(result) << std::endl;
+        ReportDiagnostic(DiagnosticLevel::Error,
+                         std::string("USB: libusb is unavailable: ") + libusb_error_name(result));
         impl_->context = nullptr;
     }
 }
