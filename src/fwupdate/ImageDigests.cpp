@@ -13,8 +13,8 @@ constexpr std::size_t kDigestDigits = 64;
 
 bool IsDigestText(const std::string& text)
 {
-    return text.size() == kDigestDigits &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    const auto digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    return text.size() == kDigestDigits && std::all_of(text.begin(), text.end(), digit);
 }
 
 } // namespace

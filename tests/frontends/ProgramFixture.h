@@ -41,7 +41,10 @@ protected:
         return arguments;
     }
 
-    ProgramRun Run(std::vector<std::string> arguments) { return RunProgram(Command(std::move(arguments)), environment); }
+    ProgramRun Run(std::vector<std::string> arguments)
+    {
+        return RunProgram(Command(std::move(arguments)), environment);
+    }
 
     std::string LogFile() const { return MaskTimestamps(ReadFile((dir / "log" / "LogFile.log").string())); }
 
