@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/clock/Clock.h"
+#include "platform/usb/UsbHost.h"
+#include "platform/usb/emulated/EmulatedUsbHost.h"
+#include "platform/usb/emulated/VirtualCamera.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace corvane::bench {
+
+// One virtual camera on an emulated host, installed as the process's host,
+// with a virtual clock for every wait, so that only the program's own work
+// takes time.
+class EmulatedBench {
+public:
+    explicit EmulatedBench(platform::usb::emulated::CameraProfile profile = {})
+        : camera_(std::make_shared<platform::usb::emulated::VirtualCamera>(std::move(profile))),
+          host_(std::make_shared<platform::usb::emulated::EmulatedUsbHost>(
+              std::vector<std::shared_ptr<platform::usb::emulated::VirtualCamera>>{camera_}))
+    {
+    }
+
+    platform::usb::emulated::VirtualCamera& Camera() { return *camera_; }
+    platform::IClock::Duration Slept() const { return clock_->Slept(); }
+
+private:
+    std::shared_ptr<platform::VirtualClock> clock_ = std::make_shared<platform::VirtualClock>();
+    platform::ScopedClock clockScope_{clock_};
+    std::shared_ptr<platform::usb::emulated::VirtualCamera> camera_;
+    std::shared_ptr<platform::usb::emulated::EmulatedUsbHost> host_;
+    platform::usb::ScopedHost hostScope_{host_};
+};
+
+} // namespace corvane::bench

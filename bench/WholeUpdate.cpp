@@ -1,0 +1,117 @@
+// A whole update, firmware and EEPROM, through the controller with the
+// registered camera tasks, the USB video-class layer and the emulated camera,
+// on the virtual clock: every wait the protocol prescribes returns at once, so
+// only the program's own work is timed. CPU time is the process's (the update
+// runs on the controller's worker thread).
+//
+// BM_WholeUpdate/<MiB>: the firmware image of that size; counters: image size
+// and process CPU seconds per MiB.
+// BM_ProtocolFloor: the shipped images on a camera answering each request
+// after 1 ms; counters: the virtual time the update waited (the floor of its
+// wall-clock time) and the requests the camera received.
+#include "EmulatedBench.h"
+#include "backend/MemoryImageProvider.h"
+#include "fwupdate/ResourceImageProvider.h"
+#include "fwupdate/backend/RegisterBackend.h"
+#include "fwupdate/controller/UpdateController.h"
+#include "platform/usb/emulated/EmulatedEnvironment.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvane::fwupdate::IImageProvider;
+using corvane::fwupdate::ResourceImageProvider;
+using corvane::fwupdate::controller::ControllerServices;
+using corvane::fwupdate::controller::UpdateController;
+using corvane::platform::usb::emulated::CameraProfile;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// A firmware image of exactly `size` bytes, newer than the camera's.
+std::string FirmwareImage(std::size_t size)
+{
+    const std::string tail = "VERSIONMAGIC<2.6.9999>";
+    std::string image = "AIT842";
+    image.resize(size - tail.size(), '\x5A');
+    return image + tail;
+}
+
+// Registers the tasks, reads the records as the front ends do, runs the
+// update and waits for its end without taking processor time; true when it
+// succeeded.
+bool RunUpdate(std::unique_ptr<IImageProvider> firmware)
+{
+    ControllerServices services;
+    services.createPnpProvider = [] { return nullptr; };
+    services.checkHostPower = [] { return corvane::util::Result(true); };
+    UpdateController controller(services);
+    if (!corvane::fwupdate::backend::RegisterBackend(controller) ||
+        !controller.SetTaskImageProvider("video", std::move(firmware)) ||
+        !controller.SetTaskImageProvider("eeprom", std::make_unique<ResourceImageProvider>("EEPROM")))
+        return false;
+    for (auto* task : controller.GetMutableTasks()) {
+        task->GetDeviceInfo(false);
+        task->GetImageInfo();
+    }
+    if (!controller.StartUpdate())
+        return false;
+    while (!controller.IsIdle())
+        std::this_thread::sleep_for(200us);
+    bool success = false;
+    return controller.GetUpdateResult(success) && success;
+}
+
+void BM_WholeUpdate(benchmark::State& state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0)) << 20;
+    const std::string image = FirmwareImage(size);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = std::make_unique<corvane::bench::EmulatedBench>();
+        auto firmware = std::make_unique<corvane::test::MemoryImageProvider>(image);
+        state.ResumeTiming();
+        const bool succeeded = RunUpdate(std::move(firmware));
+        state.PauseTiming();
+        bench.reset();
+        state.ResumeTiming();
+        if (!succeeded) {
+            state.SkipWithError("update failed");
+            break;
+        }
+    }
+    state.counters["image_MiB"] = static_cast<double>(size) / kMiB;
+    state.counters["cpu_s_per_MiB"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(size) / kMiB,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WholeUpdate)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_ProtocolFloor(benchmark::State& state)
+{
+    const auto path = corvane::platform::usb::emulated::ResolveProfile("camera-outdated");
+    if (!path) {
+        state.SkipWithError("no shipped camera profile");
+        return;
+    }
+    CameraProfile profile = corvane::platform::usb::emulated::LoadProfile(*path).at(0);
+    profile.latency = 1ms;
+    for (auto _ : state) {
+        corvane::bench::EmulatedBench bench(profile);
+        if (!RunUpdate(std::make_unique<ResourceImageProvider>("VIDEO"))) {
+            state.SkipWithError("update failed");
+            break;
+        }
+        state.counters["floor_s"] = std::chrono::duration<double>(bench.Slept()).count();
+        state.counters["requests"] = static_cast<double>(bench.Camera().Requests().size());
+    }
+}
+BENCHMARK(BM_ProtocolFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
