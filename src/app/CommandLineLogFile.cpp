@@ -1,5 +1,7 @@
 #include "app/CommandLineLogFile.h"
 
+#include "platform/files/PrivateFolder.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -51,35 +53,22 @@ std::filesystem::path UserStateLogDirectory()
 
 void CreatePrivateDirectories(const std::filesystem::path& directory)
 {
-    std::filesystem::path partial;
-    for (const auto& part : directory.lexically_normal()) {
-        partial /= part;
-        if (!part.empty())
-            mkdir(partial.c_str(), 0700);
-    }
+    platform::CreatePrivateDirectories(directory);
 }
 
 std::optional<util::OpenedLogFile> UsableLogFile(const std::filesystem::path& directory, uid_t user)
 {
-    // Without a trailing separator, so that O_NOFOLLOW applies to the folder itself.
-    auto folder = directory.lexically_normal();
-    if (!folder.has_filename())
-        folder = folder.parent_path();
-    if (folder.empty())
-        return std::nullopt;
-
-    const util::FileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info {};
-    if (!dir || fstat(dir.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    const platform::FileDescriptor dir = platform::OpenPrivateFolder(directory, user);
+    if (!dir)
         return std::nullopt;
     // Non-blocking, so that a FIFO put in place of the file cannot hold the start-up.
-    util::FileDescriptor file(
+    platform::FileDescriptor file(
         openat(dir.get(), kLogFileName, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                0666));
+    struct stat info {};
     if (!file || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return util::OpenedLogFile{(folder / kLogFileName).string(), std::move(file)};
+    return util::OpenedLogFile{(directory / kLogFileName).lexically_normal().string(), std::move(file)};
 }
 
 std::optional<util::OpenedLogFile> CommandLineLogFile()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/FileDescriptor.h"
+#include "platform/files/FileDescriptor.h"
 #include "util/ILogger.h"
 
 #include <mutex>
@@ -13,7 +13,7 @@ namespace corvane::util {
 // checked is what is written.
 struct OpenedLogFile {
     std::string name;
-    FileDescriptor descriptor;
+    platform::FileDescriptor descriptor;
 };
 
 // Appends one timestamped, prefixed line per message to a file. A write that
@@ -35,7 +35,7 @@ private:
     bool Write(const std::string& line) const;
 
     std::string fileName_;
-    FileDescriptor file_;
+    platform::FileDescriptor file_;
     // The worker and the front end log at the same time; a line is written whole.
     std::mutex mutex_;
     bool failureReported_ = false;

@@ -27,7 +27,7 @@ namespace {
 // The log file opened as the program's entry opens it; nothing when it cannot be.
 std::optional<corvane::util::OpenedLogFile> OpenLog(const std::string& path)
 {
-    corvane::util::FileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    corvane::platform::FileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (!file)
         return std::nullopt;
     return corvane::util::OpenedLogFile{path, std::move(file)};

@@ -18,7 +18,7 @@
 
 using corvane::test::TempDir;
 using testing::MatchesRegex;
-using corvane::util::FileDescriptor;
+using corvane::platform::FileDescriptor;
 using corvane::util::LogLevel;
 using corvane::util::OpenedLogFile;
 using corvane::util::TextFileLogProvider;

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace corvane::util {
+namespace corvane::platform {
 
 // Owns an open file descriptor and closes it when it goes; -1 holds none.
 class FileDescriptor {
@@ -32,4 +32,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace corvane::util
+} // namespace corvane::platform
