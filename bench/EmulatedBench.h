@@ -13,14 +13,16 @@ namespace corvane::bench {
 
 // One virtual camera on an emulated host, installed as the process's host,
 // with a virtual clock for every wait, so that only the program's own work
-// takes time.
+// takes time. Like the program's emulated cameras, it keeps no requests
+// unless asked to.
 class EmulatedBench {
 public:
-    explicit EmulatedBench(platform::usb::emulated::CameraProfile profile = {})
+    explicit EmulatedBench(platform::usb::emulated::CameraProfile profile = {}, bool keepRequests = false)
         : camera_(std::make_shared<platform::usb::emulated::VirtualCamera>(std::move(profile))),
           host_(std::make_shared<platform::usb::emulated::EmulatedUsbHost>(
               std::vector<std::shared_ptr<platform::usb::emulated::VirtualCamera>>{camera_}))
     {
+        camera_->KeepRequests(keepRequests);
     }
 
     platform::usb::emulated::VirtualCamera& Camera() { return *camera_; }

@@ -85,17 +85,14 @@ BENCHMARK(BM_FirmwareImageCheck)->Arg(1 << 20)->Arg(16 << 20);
 // requests and the walk over its interfaces, terminals and units.
 void BM_DescriptorWalk(benchmark::State& state)
 {
-    corvane::bench::EmulatedBench bench;
+    const corvane::bench::EmulatedBench bench;
     auto services = corvane::platform::usb::Host()->Match({corvane::platform::usb::kCorvaVendorId, {}, {}});
     std::unique_ptr<corvane::platform::usb::IUsbDevice> device;
     if (services.empty() || services.front()->Open(device) != 0) {
         state.SkipWithError("no camera");
         return;
     }
-    std::int64_t walks = 0;
     for (auto _ : state) {
-        if (walks++ % 4096 == 0)
-            bench.Camera().ClearRequests();
         const corvane::uvc::QVCUVCInterface uvc(device.get());
         benchmark::DoNotOptimize(uvc.GetProcessingUnitID());
     }

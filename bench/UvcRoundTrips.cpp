@@ -20,8 +20,8 @@ constexpr std::uint8_t kFirmwareDataSelector = 3;
 constexpr std::uint8_t kCommandSelector = 4;
 constexpr std::uint8_t kFirmwareVersionSelector = 1;
 const std::vector<std::uint8_t> kInitiateCommand{0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
-// The camera keeps what it receives and every request: start afresh this
-// often, well below its image limit.
+// The camera keeps the image it receives: start afresh this often, well
+// below its image limit.
 constexpr std::int64_t kPiecesPerTransfer = 65536;
 
 std::unique_ptr<corvane::uvc::IUvcDevice> OpenCamera()
@@ -32,7 +32,7 @@ std::unique_ptr<corvane::uvc::IUvcDevice> OpenCamera()
 
 void BM_FirmwarePieceWrite(benchmark::State& state)
 {
-    corvane::bench::EmulatedBench bench;
+    const corvane::bench::EmulatedBench bench;
     const auto device = OpenCamera();
     if (!device) {
         state.SkipWithError("no camera");
@@ -41,10 +41,8 @@ void BM_FirmwarePieceWrite(benchmark::State& state)
     const std::vector<std::uint8_t> piece(32, 0xA5);
     std::int64_t sent = 0;
     for (auto _ : state) {
-        if (sent++ % kPiecesPerTransfer == 0) {
-            bench.Camera().ClearRequests();
+        if (sent++ % kPiecesPerTransfer == 0)
             device->SetXuControl(AIT_CUSTOM, kCommandSelector, kInitiateCommand);
-        }
         if (!device->SetXuControl(AIT_CUSTOM, kFirmwareDataSelector, piece)) {
             state.SkipWithError("piece refused");
             break;
@@ -56,17 +54,14 @@ BENCHMARK(BM_FirmwarePieceWrite);
 
 void BM_FirmwareVersionRead(benchmark::State& state)
 {
-    corvane::bench::EmulatedBench bench;
+    const corvane::bench::EmulatedBench bench;
     const auto device = OpenCamera();
     if (!device) {
         state.SkipWithError("no camera");
         return;
     }
     std::vector<std::uint8_t> value;
-    std::int64_t read = 0;
     for (auto _ : state) {
-        if (read++ % kPiecesPerTransfer == 0)
-            bench.Camera().ClearRequests();
         if (!device->GetXuControl(CORVANE_DEVICE_INFO, kFirmwareVersionSelector, value)) {
             state.SkipWithError("read refused");
             break;

@@ -103,7 +103,7 @@ void BM_ProtocolFloor(benchmark::State& state)
     CameraProfile profile = corvane::platform::usb::emulated::LoadProfile(*path).at(0);
     profile.latency = 1ms;
     for (auto _ : state) {
-        corvane::bench::EmulatedBench bench(profile);
+        corvane::bench::EmulatedBench bench(profile, true);
         if (!RunUpdate(std::make_unique<ResourceImageProvider>("VIDEO"))) {
             state.SkipWithError("update failed");
             break;

@@ -201,6 +201,17 @@ TEST_F(EmulatedUsbHostTest, EnvironmentSelectsAShippedProfileAndTheStateFile)
     ::unsetenv("CORVA_EMULATED_STATE");
 }
 
+TEST_F(EmulatedUsbHostTest, CamerasFromTheEnvironmentKeepNoRequests)
+{
+    ::setenv("CORVA_EMULATED_CAMERA", "camera-outdated", 1);
+    const auto host = CreateHostFromEnvironment();
+    ::unsetenv("CORVA_EMULATED_CAMERA");
+    ASSERT_EQ(host->Cameras().size(), 1u);
+    auto& camera = *host->Cameras()[0];
+    EXPECT_EQ(corvane::test::Xu(camera, corvane::test::kGetCur, kDeviceInfoUnitId, 1, {}, 4).data.size(), 4u);
+    EXPECT_TRUE(camera.Requests().empty());
+}
+
 TEST_F(EmulatedUsbHostTest, TimeScaleInstallsAScaledClock)
 {
     ::setenv("CORVA_TIME_SCALE", "40", 1);

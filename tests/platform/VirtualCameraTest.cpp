@@ -424,4 +424,14 @@ TEST_F(VirtualCameraTest, RecordsEveryRequestWithItsData)
     EXPECT_EQ(requests[0].data, (Bytes{0x21, 0x01}));
 }
 
+TEST_F(VirtualCameraTest, ACameraNotKeepingRequestsStillAnswersThem)
+{
+    auto camera = Make();
+    Xu(*camera, kSetCur, kTestDebugUnitId, 3, {0x21, 0x01});
+    camera->KeepRequests(false);
+    EXPECT_TRUE(camera->Requests().empty());
+    EXPECT_EQ(Xu(*camera, kGetCur, kTestDebugUnitId, 3, {}, 2).data, (Bytes{0x21, 0x01}));
+    EXPECT_TRUE(camera->Requests().empty());
+}
+
 } // namespace

@@ -60,8 +60,10 @@ std::shared_ptr<EmulatedUsbHost> CreateHostFromEnvironment()
         ReportDiagnostic(DiagnosticLevel::Error, "Emulated camera: no profile named \"" + profile + "\".");
     } else {
         try {
-            for (auto& camera : LoadProfile(*path))
+            for (auto& camera : LoadProfile(*path)) {
                 cameras.push_back(std::make_shared<VirtualCamera>(std::move(camera)));
+                cameras.back()->KeepRequests(false);
+            }
         } catch (const std::runtime_error& error) {
             ReportDiagnostic(DiagnosticLevel::Error,
                              "Emulated camera: profile " + path->string() + ": " + error.what());

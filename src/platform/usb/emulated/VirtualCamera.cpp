@@ -200,7 +200,8 @@ CameraReply VirtualCamera::Transfer(std::uint64_t connection, const SetupPacket&
     Update();
     if (!attached_ || connection != connection_)
         return Gone();
-    requests_.push_back(ReceivedRequest{setup, std::vector<std::uint8_t>(data.begin(), data.end())});
+    if (keepRequests_)
+        requests_.push_back(ReceivedRequest{setup, std::vector<std::uint8_t>(data.begin(), data.end())});
     switch (setup.bmRequestType & kTypeMask) {
     case kTypeStandard:
         return Standard(setup);
@@ -465,6 +466,14 @@ void VirtualCamera::ClearRequests()
 {
     std::lock_guard lock(mutex_);
     requests_.clear();
+}
+
+void VirtualCamera::KeepRequests(bool keep)
+{
+    std::lock_guard lock(mutex_);
+    keepRequests_ = keep;
+    if (!keep)
+        requests_ = {};
 }
 
 } // namespace corvane::platform::usb::emulated

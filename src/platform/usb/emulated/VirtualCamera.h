@@ -81,6 +81,9 @@ public:
     std::vector<std::uint8_t> Eeprom();
     std::vector<ReceivedRequest> Requests();
     void ClearRequests();
+    // Whether requests are kept for Requests() (the default). Nothing but a
+    // test reads them, and a long run would keep every firmware piece twice.
+    void KeepRequests(bool keep);
 
 private:
     void Boot();
@@ -124,6 +127,7 @@ private:
     std::optional<FirmwareVersion> finalizedImage_;
     std::uint16_t eepromAddress_ = 0;
 
+    bool keepRequests_ = true;
     std::vector<ReceivedRequest> requests_;
 };
 
