@@ -46,12 +46,13 @@ trailer='VERSIONMAGIC<2.6.9999'
   --body $((16 * 1024 * 1024 - 6 - ${#trailer} - 5))
 (cd "$big/Resources" && "$bin/corva-make-images" digests SHA256SUMS VIDEO.bin EEPROM.bin)
 
+allocator=()
 # One unattended update in a fresh camera state: wall, CPU (user + system) and
 # peak resident memory of the process, as JSON in $work/<name>.run.json.
 run_update() {
   local name=$1 profile=$2 scale=$3 bundle_dir=$4
   mkdir -p "$work/$name"
-  CORVA_USB_BACKEND=emulated CORVA_EMULATED_CAMERA=$profile CORVA_EMULATED_STATE="$work/$name/camera.json" \
+  env "${allocator[@]}" CORVA_USB_BACKEND=emulated CORVA_EMULATED_CAMERA=$profile CORVA_EMULATED_STATE="$work/$name/camera.json" \
     CORVA_TIME_SCALE=$scale CORVA_BUNDLE_DIR=$bundle_dir CORVA_LOG_DIR="$work/$name/log" \
     CORVA_POWER_SUPPLY_DIR="$work/no-power-supplies" \
     python3 - "$work/$name.run.json" "$bin/corva-fwupdate" --silentupdate <<'EOF'
@@ -68,6 +69,11 @@ echo "Whole update in real time (about 35 s) ..."
 run_update real "$work/latency-1ms.json" 1 "$bundle"
 run_update baseline camera-outdated 1000 "$bundle"
 run_update image-16MiB camera-outdated 1000 "$big"
+# The same with the C library's allocator handing every block of 1 MiB or more
+# back to the system when freed: the peak of what is live, without the freed
+# image copies the allocator keeps.
+allocator=(MALLOC_MMAP_THRESHOLD_=1048576)
+run_update image-16MiB-returned camera-outdated 1000 "$big"
 
 python3 - "$work" <<'EOF'
 import json, re, sys
@@ -86,7 +92,7 @@ stack = benchmarks("UvcRoundTrips")
 parsers = benchmarks("Parsers")
 whole = benchmarks("WholeUpdate")
 floor = whole["BM_ProtocolFloor/iterations:1"]
-real, baseline, big = run("real"), run("baseline"), run("image-16MiB")
+real, baseline, big, returned = run("real"), run("baseline"), run("image-16MiB"), run("image-16MiB-returned")
 
 # The floor was counted on the same update replayed on the virtual clock:
 # the run's log must show the same images and tasks.
@@ -128,6 +134,9 @@ row("peak memory, shipped image (baseline)", f"{baseline['peak_rss_MiB']:.1f} Mi
     f"image {int(firmware.group(1)) / 1024:.0f} KiB", "")
 growth = big["peak_rss_MiB"] - baseline["peak_rss_MiB"]
 row("peak memory, 16 MiB image", f"{big['peak_rss_MiB']:.1f} MiB", "<= baseline + 48 MiB",
+    f"+{growth:.1f} MiB = {growth / 16:.2f} x image")
+growth = returned["peak_rss_MiB"] - baseline["peak_rss_MiB"]
+row("  same, blocks >= 1 MiB returned at free", f"{returned['peak_rss_MiB']:.1f} MiB", "<= baseline + 48 MiB",
     f"+{growth:.1f} MiB = {growth / 16:.2f} x image")
 
 widths = [max(len(r[i]) for r in rows + [("figure", "measured", "goal", "ratio")]) for i in range(4)]
