@@ -16,11 +16,6 @@ namespace {
 using frontend::CorvaWindowController;
 using frontend::Text;
 
-std::string T(const char* key)
-{
-    return Text(key).toStdString();
-}
-
 using Choices = WindowTest;
 
 TEST_F(Choices, NeverWarnsAndConfirmEndsWithThree)

@@ -15,11 +15,6 @@ using frontend::CorvaWindowController;
 using frontend::LinkText;
 using frontend::Text;
 
-std::string T(const char* key)
-{
-    return Text(key).toStdString();
-}
-
 using StartPage = WindowTest;
 
 TEST_F(StartPage, OutdatedCameraIsRecommendedTheUpdateWithThreeChoices)

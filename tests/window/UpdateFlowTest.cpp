@@ -19,12 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using frontend::CorvaWindowController;
-using frontend::Text;
-
-std::string T(const char* key)
-{
-    return Text(key).toStdString();
-}
 
 using UpdateFlow = WindowTest;
 

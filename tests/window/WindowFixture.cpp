@@ -116,6 +116,11 @@ QString AsRead(QString text)
 
 } // namespace
 
+std::string T(const char* key)
+{
+    return frontend::Text(key).toStdString();
+}
+
 std::string Shown(const QLabel* label)
 {
     QTextDocument document;

@@ -50,6 +50,8 @@ private:
     ScopedEnv env_;
 };
 
+// A key's display text in the language loaded.
+std::string T(const char* key);
 // The plain text a rich-text label shows.
 std::string Shown(const QLabel* label);
 // The target of the label's only link, or of the one whose text is given.
