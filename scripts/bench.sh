@@ -75,9 +75,9 @@ run_update image-16MiB camera-outdated 1000 "$big"
 allocator=(MALLOC_MMAP_THRESHOLD_=1048576)
 run_update image-16MiB-returned camera-outdated 1000 "$big"
 
-python3 - "$work" <<'EOF'
-import json, re, sys
-work = sys.argv[1]
+python3 - "$work" "$bundle" <<'EOF'
+import json, os, re, sys
+work, bundle = sys.argv[1], sys.argv[2]
 
 def benchmarks(program):
     return {b["name"]: b for b in json.load(open(f"{work}/{program}.json"))["benchmarks"]}
@@ -102,6 +102,8 @@ firmware = re.search(r"firmware image is (\d+) bytes", log)
 eeprom = re.search(r"EEPROM image is (\d+) bytes", log)
 if tasks != 2 or not firmware or not eeprom:
     sys.exit("the real-time run's log does not show a whole update of both tasks")
+if int(firmware.group(1)) != os.path.getsize(f"{bundle}/Resources/VIDEO.bin"):
+    sys.exit("the real-time run did not send the shipped firmware image that the floor was counted with")
 
 rows = []
 def row(figure, value, goal, ratio):
