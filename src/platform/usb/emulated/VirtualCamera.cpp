@@ -346,6 +346,9 @@ CameraReply VirtualCamera::Command(std::span<const std::uint8_t> data)
         finalizeStarted_.reset();
         finalizedImage_.reset();
         image_.clear();
+        // Room for the largest image at once: its pages are touched only as
+        // pieces arrive, and no growing copy leaves freed buffers behind.
+        image_.reserve(kMaxImageSize);
         pieces_ = 0;
         receiving_ = !faults_.rejectInitiate;
         commandStatus_ = faults_.rejectInitiate ? kStatusRejected : kStatusOk;
