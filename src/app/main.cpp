@@ -3,6 +3,7 @@
 #include "app/CommandLineInfoEx.h"
 #include "app/CommandLineLogFile.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbHost.h"
 
 #include <iostream>
@@ -71,6 +72,12 @@ int main(int argc, char* argv[])
         return 1;
     }
     wrapper->InitializeTasks();
+    // The camera is another updater's: it was not touched, and the run must
+    // not go on as if no camera were there.
+    if (platform::usb::CameraHeldElsewhere()) {
+        wrapper->Log("ERROR: Unable to use the camera: another updater is using it.");
+        return 1;
+    }
     if (versionInfo)
         return 0;
     const int status = wrapper->PerformUpdate();

@@ -4,6 +4,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/clock/Clock.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbHost.h"
 #include "platform/usb/UsbIds.h"
 #include "platform/usb/UsbStrings.h"
@@ -13,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 using namespace std::chrono_literals;
 using namespace corvane::platform::usb;
@@ -177,6 +183,34 @@ TEST_F(EmulatedUsbHostTest, StateFileCarriesAnUpdateToTheNextRun)
     EXPECT_EQ(next.Cameras()[0]->RunningFirmware().ToString(), "2.5.4660");
     EXPECT_EQ(next.Cameras()[1]->RunningFirmware().ToString(), "2.6.5012");
     EXPECT_EQ(next.Cameras()[1]->Eeprom()[16], 9);
+}
+
+TEST_F(EmulatedUsbHostTest, ASecondHostOnTheStateFileOpensNothingAndWritesNothing)
+{
+    corvane::test::TempDir dir;
+    const auto path = dir / "state.json";
+    auto first = std::make_unique<EmulatedUsbHost>(std::vector{Camera("A", {2})}, CameraStateFile(path));
+    auto second = std::make_unique<EmulatedUsbHost>(std::vector{Camera("A", {2})}, CameraStateFile(path));
+    ASSERT_EQ(second->Match({kCorvaVendorId, kCameraProductId, {}}).size(), 1u) << "the camera is seen";
+    std::unique_ptr<IUsbDevice> device;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(second->Match({kCorvaVendorId, kCameraProductId, {}})[0]->Open(device), kUsbExclusiveAccess);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The camera with serial number A (emulated) is in use by another updater (process " +
+                  std::to_string(getpid()) +
+                  "). Only one updater may work on a camera at a time: nothing was sent to it. Run again once the "
+                  "other one has ended.\n");
+    EXPECT_FALSE(device);
+    EXPECT_TRUE(second->Cameras()[0]->Requests().empty());
+    EXPECT_TRUE(CameraHeldElsewhere());
+
+    first.reset();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+    EXPECT_EQ(second->Match({kCorvaVendorId, kCameraProductId, {}})[0]->Open(device), kUsbExclusiveAccess)
+        << "a host that started refused stays so";
+    second.reset();
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the refused host wrote no state";
 }
 
 TEST_F(EmulatedUsbHostTest, EnvironmentSelectsAShippedProfileAndTheStateFile)

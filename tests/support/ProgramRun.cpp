@@ -56,7 +56,8 @@ int Wait(pid_t pid)
 
 } // namespace
 
-ProgramRun RunProgram(const std::vector<std::string>& argv, const Environment& changes, std::chrono::seconds limit)
+StartedProgram::StartedProgram(const std::vector<std::string>& argv, const Environment& changes)
+    : name_(argv.at(0))
 {
     int out[2];
     int err[2];
@@ -73,52 +74,96 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const Environment& c
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     std::vector<std::string> arguments = argv;
     std::vector<std::string> environment = ChangedEnvironment(changes);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, arguments.at(0).c_str(), &actions, nullptr, Pointers(arguments).data(),
+    const int error = posix_spawn(&pid_, arguments.at(0).c_str(), &actions, nullptr, Pointers(arguments).data(),
                                   Pointers(environment).data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
+    streams_[0] = out[0];
+    streams_[1] = err[0];
     if (error != 0) {
+        pid_ = -1;
         close(out[0]);
         close(err[0]);
-        throw std::runtime_error("cannot start " + argv.at(0));
+        throw std::runtime_error("cannot start " + name_);
     }
+}
 
-    ProgramRun run;
-    pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* texts[2] = {&run.output, &run.errors};
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int open = 2;
-    while (open > 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const int ready = left.count() > 0 ? poll(streams, 2, static_cast<int>(left.count())) : 0;
-        if (ready < 0 && errno == EINTR)
+StartedProgram::~StartedProgram()
+{
+    Kill();
+}
+
+void StartedProgram::Kill()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        Wait(pid_);
+        pid_ = -1;
+    }
+    for (int& stream : streams_) {
+        if (stream >= 0)
+            close(stream);
+        stream = -1;
+    }
+}
+
+bool StartedProgram::Collect(std::chrono::steady_clock::time_point deadline)
+{
+    pollfd ready[2] = {{streams_[0], POLLIN, 0}, {streams_[1], POLLIN, 0}};
+    if (streams_[0] < 0 && streams_[1] < 0)
+        return false;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int count = left.count() > 0 ? poll(ready, 2, static_cast<int>(left.count())) : 0;
+    if (count < 0 && errno == EINTR)
+        return true;
+    if (count <= 0)
+        return false;
+    std::string* texts[2] = {&run_.output, &run_.errors};
+    for (int i = 0; i < 2; ++i) {
+        if (streams_[i] < 0 || ready[i].revents == 0)
             continue;
-        if (ready <= 0) {
-            kill(pid, SIGKILL);
-            Wait(pid);
-            close(out[0]);
-            close(err[0]);
-            throw std::runtime_error(argv.at(0) + " did not end in time; output so far:\n" + run.output);
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (streams[i].fd < 0 || streams[i].revents == 0)
-                continue;
-            char chunk[4096];
-            const ssize_t count = read(streams[i].fd, chunk, sizeof chunk);
-            if (count > 0) {
-                texts[i]->append(chunk, static_cast<std::size_t>(count));
-            } else if (count == 0 || errno != EINTR) {
-                close(streams[i].fd);
-                streams[i].fd = -1;
-                --open;
-            }
+        char chunk[4096];
+        const ssize_t read = ::read(streams_[i], chunk, sizeof chunk);
+        if (read > 0) {
+            texts[i]->append(chunk, static_cast<std::size_t>(read));
+        } else if (read == 0 || errno != EINTR) {
+            close(streams_[i]);
+            streams_[i] = -1;
         }
     }
-    run.status = Wait(pid);
-    return run;
+    return true;
+}
+
+void StartedProgram::WaitForOutput(const std::string& text, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (run_.output.find(text) == std::string::npos) {
+        if (!Collect(deadline))
+            throw std::runtime_error(name_ + " did not write \"" + text + "\"; output so far:\n" + run_.output +
+                                     run_.errors);
+    }
+}
+
+ProgramRun StartedProgram::Finish(std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (streams_[0] >= 0 || streams_[1] >= 0) {
+        if (!Collect(deadline)) {
+            const std::string output = run_.output;
+            Kill();
+            throw std::runtime_error(name_ + " did not end in time; output so far:\n" + output);
+        }
+    }
+    run_.status = Wait(pid_);
+    pid_ = -1;
+    return run_;
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& argv, const Environment& changes, std::chrono::seconds limit)
+{
+    return StartedProgram(argv, changes).Finish(limit);
 }
 
 } // namespace corvane::test

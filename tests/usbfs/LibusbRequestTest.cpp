@@ -1,3 +1,4 @@
+#include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
 #include "usbfs/UsbfsFixture.h"
@@ -8,8 +9,10 @@
 
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <numeric>
+#include <string>
 
 using namespace corvane::platform::usb;
 using namespace corvane::platform::usb::emulated;
@@ -79,7 +82,7 @@ TEST_F(UsbfsTest, ExtensionUnitReadsAndWritesReachTheCameraByteForByte)
     EXPECT_EQ(requests[1].setup, (SetupPacket{0xA1, 0x81, 0x0100, 0x0800, 4}));
 }
 
-TEST_F(UsbfsTest, KernelDriverIsDetachedOncePerOpenAndAttachedAgainAtClose)
+TEST_F(UsbfsTest, KernelDriverIsDetachedAndTheInterfaceClaimedOncePerOpen)
 {
     auto& camera = Add();
     StartLibusb();
@@ -94,24 +97,91 @@ TEST_F(UsbfsTest, KernelDriverIsDetachedOncePerOpenAndAttachedAgainAtClose)
         }
         EXPECT_EQ(camera.DriverDetaches(), open) << "once per open, not per request";
         EXPECT_EQ(camera.DriverAttaches(), open - 1);
-        EXPECT_EQ(camera.Driver(0), "") << "released between requests";
+        EXPECT_EQ(camera.Driver(0), "usbfs") << "claimed for the whole open";
         EXPECT_EQ(camera.Driver(1), "uvcvideo") << "the streaming interface is left alone";
 
-        // One write: claim, submit, reap until nothing is left, release.
+        // One write: submit, reap until nothing is left.
         camera.ClearIoctls();
         ASSERT_TRUE(device->SetXuControl(kTestDebug, 3, {0x20, 0x00}));
         const auto ioctls = camera.Ioctls();
-        EXPECT_EQ(Requests(ioctls), (std::vector<unsigned long>{USBDEVFS_CLAIMINTERFACE, USBDEVFS_SUBMITURB,
-                                                                USBDEVFS_REAPURBNDELAY, USBDEVFS_REAPURBNDELAY,
-                                                                USBDEVFS_RELEASEINTERFACE}));
-        ASSERT_EQ(ioctls.size(), 5u);
-        EXPECT_EQ(ioctls[3].error, EAGAIN);
+        EXPECT_EQ(Requests(ioctls), (std::vector<unsigned long>{USBDEVFS_SUBMITURB, USBDEVFS_REAPURBNDELAY,
+                                                                USBDEVFS_REAPURBNDELAY}));
+        ASSERT_EQ(ioctls.size(), 3u);
+        EXPECT_EQ(ioctls[2].error, EAGAIN);
         RecordProperty("IoctlsPerExtensionUnitWrite", static_cast<int>(ioctls.size()));
 
         device.reset();
         EXPECT_EQ(camera.DriverAttaches(), open);
         EXPECT_EQ(camera.Driver(0), "uvcvideo");
     }
+}
+
+TEST_F(UsbfsTest, TheDriverComesBackOnlyWhenTheLastOfTwoOpenHandlesCloses)
+{
+    auto& camera = Add();
+    StartLibusb();
+    auto first = UvcDeviceFactory().CreateUvcDevice(kCamera);
+    auto second = UvcDeviceFactory().CreateUvcDevice(kCamera);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(camera.DriverDetaches(), 1);
+    Bytes value;
+    ASSERT_TRUE(first->GetXuControl(kDeviceInfo, 3, value));
+    ASSERT_TRUE(second->GetXuControl(kDeviceInfo, 3, value));
+
+    first.reset();
+    EXPECT_EQ(camera.DriverAttaches(), 0) << "the driver would take the camera from under the second";
+    EXPECT_EQ(camera.Driver(0), "usbfs");
+    ASSERT_TRUE(second->SetXuControl(kTestDebug, 3, {0x10, 0x00}));
+    second.reset();
+    EXPECT_EQ(camera.DriverAttaches(), 1);
+    EXPECT_EQ(camera.Driver(0), "uvcvideo");
+
+    // Opened again in reverse order of closing, the camera starts over.
+    second = UvcDeviceFactory().CreateUvcDevice(kCamera);
+    first = UvcDeviceFactory().CreateUvcDevice(kCamera);
+    second.reset();
+    EXPECT_EQ(camera.DriverAttaches(), 1);
+    first.reset();
+    EXPECT_EQ(camera.DriverDetaches(), 2);
+    EXPECT_EQ(camera.DriverAttaches(), 2);
+}
+
+TEST_F(UsbfsTest, ACameraThatAnotherUpdaterHoldsIsNotTouched)
+{
+    auto& camera = Add();
+    StartLibusb();
+    auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
+    ASSERT_TRUE(device);
+    device.reset();
+    EXPECT_EQ(camera.DriverAttaches(), 1);
+
+    // A second updater: a host of its own, as in another process. The first
+    // keeps the camera's lock while it lives, also with the camera closed.
+    camera.ClearIoctls();
+    camera.Camera().ClearRequests();
+    corvane::platform::usb::libusb::LibusbHost other;
+    auto services = other.Match({kCorvaVendorId, kCameraProductId, {}});
+    ASSERT_EQ(services.size(), 1u);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<IUsbDevice> refused;
+    EXPECT_EQ(services[0]->Open(refused), kUsbExclusiveAccess);
+    EXPECT_EQ(services[0]->Open(refused), kUsbExclusiveAccess);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "The camera on USB bus 1, port 1 is in use by another updater (process " +
+                        std::to_string(getpid()) +
+                        "). Only one updater may work on a camera at a time: nothing was sent to it. Run again once "
+                        "the other one has ended.\n")
+        << "said once";
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(camera.Ioctls().empty());
+    EXPECT_TRUE(camera.Camera().Requests().empty());
+    EXPECT_TRUE(corvane::platform::usb::CameraHeldElsewhere());
+
+    hostScope.reset();
+    host.reset();
+    EXPECT_EQ(other.Match({kCorvaVendorId, kCameraProductId, {}}).at(0)->Open(refused), kUsbSuccess)
+        << "the lock goes with the first host";
 }
 
 TEST_F(UsbfsTest, ARequestToTheControlInterfaceFailsWhileTheVideoDriverHoldsIt)

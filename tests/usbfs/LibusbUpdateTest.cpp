@@ -89,7 +89,7 @@ TEST_F(UsbfsTest, WholeUpdateOfFirmwareAndEepromThroughTheEngine)
     tasks = controller.GetMutableTasks();
     EXPECT_EQ(tasks[0]->GetDeviceInfo(false).version, "2.6.5012");
     EXPECT_EQ(tasks[1]->GetDeviceInfo(false).version, "1.6");
-    EXPECT_EQ(camera.Driver(0), "") << "the tasks hold the camera open";
+    EXPECT_EQ(camera.Driver(0), "usbfs") << "the tasks hold the camera open, its interface claimed";
     owned.reset();
     EXPECT_EQ(camera.Driver(0), "uvcvideo") << "closing the camera gives the interface back to its driver";
 }

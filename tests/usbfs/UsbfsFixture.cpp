@@ -13,6 +13,7 @@ namespace corvane::test {
 
 void UsbfsTest::SetUp()
 {
+    environment.Set("XDG_RUNTIME_DIR", runtime.Path().string());
     clockScope = std::make_unique<platform::ScopedClock>(clock);
     testbed = std::make_unique<UsbfsTestbed>();
     if (!testbed->Active())

@@ -3,6 +3,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/usb/UsbHost.h"
 #include "platform/usb/libusb/LibusbHost.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "usbfs/UsbfsTestbed.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,9 @@ protected:
     // cameras that are attached, as they are now.
     void Settle();
 
+    // The camera locks of the test's own, not the machine's.
+    TempDir runtime;
+    ScopedEnv environment;
     std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
     std::unique_ptr<platform::ScopedClock> clockScope;
     std::unique_ptr<UsbfsTestbed> testbed;

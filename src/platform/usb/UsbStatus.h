@@ -14,6 +14,8 @@ inline constexpr UsbStatus kUsbError = 0xE00002BC;
 inline constexpr UsbStatus kUsbNoMemory = 0xE00002BD;
 inline constexpr UsbStatus kUsbBadArgument = 0xE00002C2;
 inline constexpr UsbStatus kUsbNoDevice = 0xE00002C0;
+// Another updater works on the camera.
+inline constexpr UsbStatus kUsbExclusiveAccess = 0xE00002C5;
 inline constexpr UsbStatus kUsbUnsupported = 0xE00002C7;
 inline constexpr UsbStatus kUsbIoError = 0xE00002CA;
 inline constexpr UsbStatus kUsbBusy = 0xE00002D5;

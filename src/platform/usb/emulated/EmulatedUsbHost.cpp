@@ -1,8 +1,11 @@
 #include "platform/usb/emulated/EmulatedUsbHost.h"
 
 #include "platform/log/Diagnostics.h"
+#include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbSubscribers.h"
 #include "platform/usb/emulated/CameraDescriptors.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -26,7 +29,28 @@ struct Seen {
 struct EmulatedUsbHost::Impl {
     std::vector<std::shared_ptr<VirtualCamera>> cameras;
     std::optional<CameraStateFile> stateFile;
+    // The lock of the state file, taken with the state: while another host
+    // holds it, this one opens no camera and writes no state.
+    std::shared_ptr<const CameraLock> stateLock;
     std::mutex saveMutex;
+
+    bool HeldElsewhere() const { return stateLock && stateLock->GetState() == CameraLock::State::HeldElsewhere; }
+
+    void LockState()
+    {
+        const auto& path = stateFile->Path();
+        auto folder = path.parent_path();
+        if (folder.empty())
+            folder = ".";
+        const FileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        auto lockPath = path;
+        lockPath += ".lock";
+        stateLock = std::make_shared<CameraLock>(opened, lockPath.filename().string(), lockPath.string());
+        if (stateLock->GetState() == CameraLock::State::Unavailable)
+            ReportDiagnostic(DiagnosticLevel::Warning, "Emulated camera: the cameras are not guarded against a "
+                                                       "second updater: " +
+                                                           stateLock->Problem() + ".");
+    }
 
     UsbSubscribers subscribers;
     std::mutex pollMutex;
@@ -39,7 +63,7 @@ struct EmulatedUsbHost::Impl {
 
     void Save()
     {
-        if (!stateFile)
+        if (!stateFile || HeldElsewhere())
             return;
         std::lock_guard lock(saveMutex);
         if (!stateFile->Save(cameras))
@@ -203,10 +227,11 @@ private:
 
 class EmulatedService final : public IUsbService {
 public:
+    // Opens are refused while `refusedBy` names a lock another host holds.
     EmulatedService(std::shared_ptr<VirtualCamera> camera, std::uint64_t connection, UsbDeviceProperties properties,
-                    std::function<void()> saveState)
+                    std::function<void()> saveState, std::shared_ptr<const CameraLock> refusedBy)
         : camera_(std::move(camera)), connection_(connection), properties_(properties),
-          saveState_(std::move(saveState))
+          saveState_(std::move(saveState)), refusedBy_(std::move(refusedBy))
     {
     }
 
@@ -214,6 +239,10 @@ public:
 
     UsbStatus Open(std::unique_ptr<IUsbDevice>& device) override
     {
+        if (refusedBy_) {
+            ReportCameraHeldElsewhere("with serial number " + camera_->SerialNumber() + " (emulated)", *refusedBy_);
+            return kUsbExclusiveAccess;
+        }
         if (camera_->Connection() != connection_)
             return kUsbNoDevice;
         device = std::make_unique<EmulatedDevice>(camera_, connection_, properties_, saveState_);
@@ -225,6 +254,7 @@ private:
     std::uint64_t connection_;
     UsbDeviceProperties properties_;
     std::function<void()> saveState_;
+    std::shared_ptr<const CameraLock> refusedBy_;
 };
 
 } // namespace
@@ -235,8 +265,10 @@ EmulatedUsbHost::EmulatedUsbHost(std::vector<std::shared_ptr<VirtualCamera>> cam
 {
     impl_->cameras = std::move(cameras);
     impl_->stateFile = std::move(stateFile);
-    if (impl_->stateFile)
+    if (impl_->stateFile) {
+        impl_->LockState();
         impl_->stateFile->Load(impl_->cameras);
+    }
     for (const auto& camera : impl_->cameras)
         impl_->seen.push_back(Seen{camera->Connection(), camera->Properties()});
 }
@@ -259,11 +291,13 @@ std::vector<std::unique_ptr<IUsbService>> EmulatedUsbHost::Match(const UsbMatch&
             continue;
         if (match.interfaceClass && *match.interfaceClass != kClassVideo)
             continue;
-        services.push_back(std::make_unique<EmulatedService>(camera, connection, properties,
-                                                             [weak = std::weak_ptr<Impl>(impl_)] {
-                                                                 if (auto impl = weak.lock())
-                                                                     impl->Save();
-                                                             }));
+        services.push_back(std::make_unique<EmulatedService>(
+            camera, connection, properties,
+            [weak = std::weak_ptr<Impl>(impl_)] {
+                if (auto impl = weak.lock())
+                    impl->Save();
+            },
+            impl_->HeldElsewhere() ? impl_->stateLock : nullptr));
     }
     return services;
 }

@@ -17,7 +17,10 @@ namespace corvane::platform::usb::emulated {
 class EmulatedUsbHost final : public IUsbHost {
 public:
     // With a state file, the cameras start from the state it holds, and it is
-    // written after every reboot and when the host goes.
+    // written after every reboot and when the host goes. The host takes a lock
+    // beside it ("<state file>.lock") for its whole life: while another
+    // process holds that lock, every open is refused and no state written, so
+    // that one updater at a time works on the cameras of a state file.
     explicit EmulatedUsbHost(std::vector<std::shared_ptr<VirtualCamera>> cameras,
                              std::optional<CameraStateFile> stateFile = std::nullopt);
     ~EmulatedUsbHost() override;

@@ -1,14 +1,19 @@
 #include "platform/usb/libusb/LibusbHost.h"
 
+#include "platform/files/PrivateFolder.h"
 #include "platform/log/Diagnostics.h"
+#include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbSubscribers.h"
 #include "platform/usb/libusb/LibusbStatus.h"
 
 #include <libusb.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -76,43 +81,149 @@ UsbStatus ControlTransfer(libusb_device_handle* handle, DeviceRequest& request)
     return kUsbSuccess;
 }
 
-class LibusbInterface final : public IUsbInterface {
+// Where the camera is plugged in, which stays the same across its reboots:
+// "bus 1, port 2.1", and the name of its lock file.
+struct CameraPlace {
+    std::string text;
+    std::string lockName;
+};
+
+CameraPlace PlaceOf(libusb_device* device)
+{
+    std::uint8_t ports[8] = {};
+    const int count = libusb_get_port_numbers(device, ports, sizeof ports);
+    std::string path;
+    for (int i = 0; i < count; ++i)
+        path += (i > 0 ? "." : "") + std::to_string(ports[i]);
+    const std::string bus = std::to_string(libusb_get_bus_number(device));
+    return {"on USB bus " + bus + ", port " + (path.empty() ? "0" : path), "usb-" + bus + "-" + path + ".lock"};
+}
+
+// The camera opened in this process, shared by every device object that the
+// layers above open on it: the kernel driver is let go and the interface
+// claimed once, held until the last of them closes, and then the interface
+// is released and the driver attached again. The binding belongs to the
+// device, so it is kept here and not per device object.
+class OpenCamera {
 public:
-    LibusbInterface(libusb_device_handle* handle, std::uint8_t number) : handle_(handle), number_(number) {}
+    explicit OpenCamera(libusb_device_handle* handle) : handle_(handle) {}
+    ~OpenCamera()
+    {
+        for (auto number : claimed_)
+            libusb_release_interface(handle_, number);
+        for (auto number : detached_)
+            libusb_attach_kernel_driver(handle_, number);
+        libusb_close(handle_);
+    }
+    OpenCamera(const OpenCamera&) = delete;
+    OpenCamera& operator=(const OpenCamera&) = delete;
 
-    std::uint8_t InterfaceNumber() const override { return number_; }
-    UsbStatus Open() override { return StatusFromLibusb(libusb_claim_interface(handle_, number_)); }
-    UsbStatus Close() override { return StatusFromLibusb(libusb_release_interface(handle_, number_)); }
+    libusb_device_handle* Handle() const { return handle_; }
 
-    UsbStatus ControlRequest(DeviceRequest& request) override { return ControlTransfer(handle_, request); }
+    UsbStatus Claim(std::uint8_t number)
+    {
+        std::lock_guard lock(mutex_);
+        if (claimed_.count(number))
+            return kUsbSuccess;
+        const int active = libusb_kernel_driver_active(handle_, number);
+        if (active == 1) {
+            const int result = libusb_detach_kernel_driver(handle_, number);
+            if (result != LIBUSB_SUCCESS)
+                return StatusFromLibusb(result);
+            detached_.insert(number);
+        } else if (active < 0 && active != LIBUSB_ERROR_NOT_SUPPORTED) {
+            return StatusFromLibusb(active);
+        }
+        const int result = libusb_claim_interface(handle_, number);
+        if (result != LIBUSB_SUCCESS) {
+            if (result == LIBUSB_ERROR_BUSY)
+                ReportDiagnostic(DiagnosticLevel::Error,
+                                 "USB: interface " + std::to_string(number) +
+                                     " of the camera is held by another program; close programs that use the "
+                                     "camera and try again.");
+            return StatusFromLibusb(result);
+        }
+        claimed_.insert(number);
+        return kUsbSuccess;
+    }
 
 private:
-    libusb_device_handle* handle_;
+    libusb_device_handle* const handle_;
+    std::mutex mutex_;
+    std::set<std::uint8_t> claimed_;
+    std::set<std::uint8_t> detached_;
+};
+
+// What the services of one host share: the cameras open in this process and
+// the locks of the cameras this process has opened, which it keeps until the
+// host goes.
+struct OpenCameras {
+    std::mutex mutex;
+    std::map<libusb_device*, std::weak_ptr<OpenCamera>> open;
+    std::map<std::string, std::unique_ptr<CameraLock>> locks;
+
+    // False when another updater holds the camera's lock.
+    bool Lock(const CameraPlace& place)
+    {
+        if (locks.count(place.lockName))
+            return true;
+        const auto folder = CameraLockFolder();
+        auto lock = std::make_unique<CameraLock>(OpenPrivateFolder(folder, geteuid()), place.lockName,
+                                                 (folder / place.lockName).string());
+        switch (lock->GetState()) {
+        case CameraLock::State::HeldElsewhere:
+            ReportCameraHeldElsewhere(place.text, *lock);
+            return false;
+        case CameraLock::State::Unavailable:
+            ReportDiagnostic(DiagnosticLevel::Warning, "USB: the camera " + place.text +
+                                                           " is not guarded against a second updater: " +
+                                                           lock->Problem() + ".");
+            break;
+        case CameraLock::State::Held:
+            break;
+        }
+        locks.emplace(place.lockName, std::move(lock));
+        return true;
+    }
+};
+
+class LibusbInterface final : public IUsbInterface {
+public:
+    explicit LibusbInterface(std::shared_ptr<OpenCamera> camera, std::uint8_t number)
+        : camera_(std::move(camera)), number_(number)
+    {
+    }
+
+    std::uint8_t InterfaceNumber() const override { return number_; }
+    // The interface stays claimed for the whole open of the camera.
+    UsbStatus Open() override { return kUsbSuccess; }
+    UsbStatus Close() override { return kUsbSuccess; }
+
+    UsbStatus ControlRequest(DeviceRequest& request) override { return ControlTransfer(camera_->Handle(), request); }
+
+private:
+    std::shared_ptr<OpenCamera> camera_;
     std::uint8_t number_;
 };
 
 class LibusbDevice final : public IUsbDevice {
 public:
-    LibusbDevice(libusb_device_handle* handle, UsbDeviceProperties properties)
-        : handle_(handle), properties_(properties)
+    LibusbDevice(std::shared_ptr<OpenCamera> camera, UsbDeviceProperties properties)
+        : camera_(std::move(camera)), properties_(properties)
     {
-    }
-
-    ~LibusbDevice() override
-    {
-        for (auto number : detached_)
-            libusb_attach_kernel_driver(handle_, number);
-        libusb_close(handle_);
     }
 
     const UsbDeviceProperties& Properties() const override { return properties_; }
 
-    UsbStatus DeviceRequest(usb::DeviceRequest& request) override { return ControlTransfer(handle_, request); }
+    UsbStatus DeviceRequest(usb::DeviceRequest& request) override
+    {
+        return ControlTransfer(camera_->Handle(), request);
+    }
 
     std::vector<std::uint8_t> FindInterfaces(std::uint8_t interfaceClass, std::uint8_t subclass) override
     {
         std::vector<std::uint8_t> numbers;
-        const auto config = ActiveConfig(libusb_get_device(handle_));
+        const auto config = ActiveConfig(libusb_get_device(camera_->Handle()));
         if (!config)
             return numbers;
         ForEachAltSetting(*config, [&](const libusb_interface_descriptor& setting) {
@@ -125,27 +236,16 @@ public:
 
     UsbStatus CreateInterface(std::uint8_t number, std::unique_ptr<IUsbInterface>& interface) override
     {
-        // The kernel's video driver holds the interface; it is let go once
-        // for the life of this handle, not around every request.
-        if (!detached_.count(number)) {
-            const int active = libusb_kernel_driver_active(handle_, number);
-            if (active == 1) {
-                const int result = libusb_detach_kernel_driver(handle_, number);
-                if (result != LIBUSB_SUCCESS)
-                    return StatusFromLibusb(result);
-                detached_.insert(number);
-            } else if (active < 0 && active != LIBUSB_ERROR_NOT_SUPPORTED) {
-                return StatusFromLibusb(active);
-            }
-        }
-        interface = std::make_unique<LibusbInterface>(handle_, number);
+        const UsbStatus status = camera_->Claim(number);
+        if (status != kUsbSuccess)
+            return status;
+        interface = std::make_unique<LibusbInterface>(camera_, number);
         return kUsbSuccess;
     }
 
 private:
-    libusb_device_handle* handle_;
+    std::shared_ptr<OpenCamera> camera_;
     UsbDeviceProperties properties_;
-    std::set<std::uint8_t> detached_;
 };
 
 // What went wrong and, for the usual cause, the fix.
@@ -163,8 +263,8 @@ std::string OpenFailureText(const UsbDeviceProperties& properties, int result)
 
 class LibusbService final : public IUsbService {
 public:
-    explicit LibusbService(libusb_device* device)
-        : device_(libusb_ref_device(device)), properties_(PropertiesOf(device))
+    LibusbService(libusb_device* device, std::shared_ptr<OpenCameras> cameras)
+        : device_(libusb_ref_device(device)), properties_(PropertiesOf(device)), cameras_(std::move(cameras))
     {
     }
     ~LibusbService() override { libusb_unref_device(device_); }
@@ -175,19 +275,38 @@ public:
 
     UsbStatus Open(std::unique_ptr<IUsbDevice>& device) override
     {
-        libusb_device_handle* handle = nullptr;
-        const int result = libusb_open(device_, &handle);
-        if (result != LIBUSB_SUCCESS) {
-            ReportDiagnostic(DiagnosticLevel::Error, OpenFailureText(properties_, result));
-            return StatusFromLibusb(result);
+        std::lock_guard lock(cameras_->mutex);
+        // Another updater's camera is not touched at all.
+        if (!cameras_->Lock(PlaceOf(device_)))
+            return kUsbExclusiveAccess;
+        std::erase_if(cameras_->open, [](const auto& entry) { return entry.second.expired(); });
+        auto camera = cameras_->open[device_].lock();
+        if (!camera) {
+            libusb_device_handle* handle = nullptr;
+            const int result = libusb_open(device_, &handle);
+            if (result != LIBUSB_SUCCESS) {
+                ReportDiagnostic(DiagnosticLevel::Error, OpenFailureText(properties_, result));
+                return StatusFromLibusb(result);
+            }
+            // Closed under the lock, so that an open of the same camera waits for it.
+            camera = std::shared_ptr<OpenCamera>(new OpenCamera(handle), [weak = std::weak_ptr(cameras_)](
+                                                                             OpenCamera* closing) {
+                const auto cameras = weak.lock();
+                std::unique_lock<std::mutex> closeLock;
+                if (cameras)
+                    closeLock = std::unique_lock(cameras->mutex);
+                delete closing;
+            });
+            cameras_->open[device_] = camera;
         }
-        device = std::make_unique<LibusbDevice>(handle, properties_);
+        device = std::make_unique<LibusbDevice>(std::move(camera), properties_);
         return kUsbSuccess;
     }
 
 private:
     libusb_device* device_;
     UsbDeviceProperties properties_;
+    std::shared_ptr<OpenCameras> cameras_;
 };
 
 bool HasInterfaceClass(libusb_device* device, std::uint8_t interfaceClass)
@@ -206,6 +325,7 @@ bool HasInterfaceClass(libusb_device* device, std::uint8_t interfaceClass)
 
 struct LibusbHost::Impl {
     libusb_context* context = nullptr;
+    const std::shared_ptr<OpenCameras> cameras = std::make_shared<OpenCameras>();
     UsbSubscribers subscribers;
 
     std::mutex hotplugMutex;
@@ -291,7 +411,7 @@ std::vector<std::unique_ptr<IUsbService>> LibusbHost::Match(const UsbMatch& matc
             continue;
         if (match.interfaceClass && !HasInterfaceClass(list[i], *match.interfaceClass))
             continue;
-        services.push_back(std::make_unique<LibusbService>(list[i]));
+        services.push_back(std::make_unique<LibusbService>(list[i], impl_->cameras));
     }
     if (count >= 0)
         libusb_free_device_list(list, 1);

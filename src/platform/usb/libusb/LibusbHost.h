@@ -6,11 +6,16 @@
 
 namespace corvane::platform::usb::libusb {
 
-// Real USB devices through libusb-1.0. Opening a device's interface detaches
-// the kernel driver that holds it (once per opened device) and the driver is
-// attached again when the device is closed; requests claim the interface
-// around them. Every transfer has a finite timeout. Arrivals and removals
-// come from libusb's hotplug support on an event thread.
+// Real USB devices through libusb-1.0. A camera is opened once in the
+// process however many device objects the layers above open on it; opening
+// its interface detaches the kernel driver that holds it and claims the
+// interface, both held until the last of those objects closes, when the
+// interface is released and the driver attached again. Before a camera is
+// first opened the process takes the camera's lock (see CameraLock, keyed by
+// bus and port path) and keeps it until the host goes: a camera that another
+// updater holds is refused untouched. Every transfer has a finite timeout.
+// Arrivals and removals come from libusb's hotplug support on an event
+// thread.
 class LibusbHost final : public IUsbHost {
 public:
     LibusbHost();
