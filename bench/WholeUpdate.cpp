@@ -91,7 +91,8 @@ void BM_WholeUpdate(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(size) / kMiB,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WholeUpdate)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// A few updates of the large image too, for a steadier per-MiB figure.
+BENCHMARK(BM_WholeUpdate)->Arg(1)->Arg(16)->MinTime(2.0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_ProtocolFloor(benchmark::State& state)
 {

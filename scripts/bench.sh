@@ -52,9 +52,9 @@ allocator=()
 run_update() {
   local name=$1 profile=$2 scale=$3 bundle_dir=$4
   mkdir -p "$work/$name"
-  env "${allocator[@]}" CORVA_USB_BACKEND=emulated CORVA_EMULATED_CAMERA=$profile CORVA_EMULATED_STATE="$work/$name/camera.json" \
-    CORVA_TIME_SCALE=$scale CORVA_BUNDLE_DIR=$bundle_dir CORVA_LOG_DIR="$work/$name/log" \
-    CORVA_POWER_SUPPLY_DIR="$work/no-power-supplies" \
+  env "${allocator[@]}" CORVA_USB_BACKEND=emulated CORVA_EMULATED_CAMERA="$profile" \
+    CORVA_EMULATED_STATE="$work/$name/camera.json" CORVA_TIME_SCALE="$scale" CORVA_BUNDLE_DIR="$bundle_dir" \
+    CORVA_LOG_DIR="$work/$name/log" CORVA_POWER_SUPPLY_DIR="$work/no-power-supplies" \
     python3 - "$work/$name.run.json" "$bin/corva-fwupdate" --silentupdate <<'EOF'
 import json, resource, subprocess, sys, time
 start = time.monotonic()
@@ -112,7 +112,8 @@ def row(figure, value, goal, ratio):
 writes = stack["BM_FirmwarePieceWrite"]["items_per_second"]
 reads = stack["BM_FirmwareVersionRead"]["items_per_second"]
 row("piece writes per second (zero latency)", f"{writes:,.0f}", ">= 1,000,000", f"{writes / 1e6:.2f}")
-row("version reads per second (zero latency)", f"{reads:,.0f}", "(as lean as writes)", f"{reads / writes:.2f} of writes")
+row("version reads per second (zero latency)", f"{reads:,.0f}", "(as lean as writes)",
+    f"{reads / writes:.2f} of writes")
 row("S-record parse", f"{parsers['BM_S19Parse']['bytes_per_second'] / 1e6:.1f} MB/s", "", "")
 for size in ("1048576", "16777216"):
     rate = parsers[f"BM_FirmwareImageCheck/{size}"]["bytes_per_second"]
@@ -121,7 +122,7 @@ row("descriptor walks per second", f"{parsers['BM_DescriptorWalk']['items_per_se
 row("version comparisons per second", f"{parsers['BM_VersionCompare']['items_per_second']:,.0f}", "", "")
 per_mib = {}
 for size in (1, 16):
-    b = whole[f"BM_WholeUpdate/{size}/process_time"]
+    b = next(b for name, b in whole.items() if name.startswith(f"BM_WholeUpdate/{size}/"))
     per_mib[size] = b["cpu_s_per_MiB"]
     row(f"whole update CPU, {size} MiB image (virtual clock)", f"{b['cpu_time']:.0f} ms",
         "linear in image size", f"{b['cpu_s_per_MiB'] * 1000:.1f} ms/MiB")
