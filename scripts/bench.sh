@@ -9,6 +9,9 @@
 #    update replayed on the virtual clock and checked against the run's log);
 #  - the same process with a 16 MiB firmware image, for peak memory against
 #    the image size (time-scaled: only memory is measured there).
+#  - when a test tree is at hand (CORVA_TEST_BUILD, default build/test, as
+#    scripts/test.sh leaves it), the ioctls of one extension-unit write on the
+#    libusb path, counted by the usbfs test under umockdev.
 #   scripts/bench.sh [build-dir]     (default build/bench, optimised, no sanitizers)
 # Takes about a minute; the machine should be otherwise idle for steady figures.
 set -euo pipefail
@@ -17,7 +20,7 @@ build=${1:-$root/build/bench}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVA_BUILD_TESTS=OFF -DCORVA_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --target corva_bench_UvcRoundTrips corva_bench_Parsers corva_bench_WholeUpdate \
-  corva-fwupdate corva-make-images corva_bundle >/dev/null
+  corva-fwupdate corva-make-images corva_bundle
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -75,8 +78,16 @@ run_update image-16MiB camera-outdated 1000 "$big"
 allocator=(MALLOC_MMAP_THRESHOLD_=1048576)
 run_update image-16MiB-returned camera-outdated 1000 "$big"
 
+usbfs_tests=${CORVA_TEST_BUILD:-$root/build/test}/bin/corva_usbfs_tests
+if [[ -x $usbfs_tests ]]; then
+  "$root/tests/usbfs/under-umockdev.sh" "$usbfs_tests" \
+    --gtest_filter=UsbfsTest.KernelDriverIsDetachedAndTheInterfaceClaimedOncePerOpen \
+    --gtest_output="xml:$work/usbfs.xml" >/dev/null || true
+fi
+
 python3 - "$work" "$bundle" <<'EOF'
 import json, os, re, sys
+import xml.etree.ElementTree as ElementTree
 work, bundle = sys.argv[1], sys.argv[2]
 
 def benchmarks(program):
@@ -141,6 +152,19 @@ row("peak memory, 16 MiB image", f"{big['peak_rss_MiB']:.1f} MiB", "<= baseline 
 growth = returned["peak_rss_MiB"] - baseline["peak_rss_MiB"]
 row("  same, blocks >= 1 MiB returned at free", f"{returned['peak_rss_MiB']:.1f} MiB", "<= baseline + 48 MiB",
     f"+{growth:.1f} MiB = {growth / 16:.2f} x image")
+
+# Counted only by a test that passed.
+ioctls = None
+if os.path.exists(f"{work}/usbfs.xml"):
+    report = ElementTree.parse(f"{work}/usbfs.xml")
+    if not any(case.find("failure") is not None for case in report.iter("testcase")):
+        for prop in report.iter("property"):
+            if prop.get("name") == "IoctlsPerExtensionUnitWrite":
+                ioctls = int(prop.get("value"))
+if ioctls is None:
+    row("ioctls per extension-unit write (libusb)", "not measured", "<= 3", "needs the test tree")
+else:
+    row("ioctls per extension-unit write (libusb)", str(ioctls), "<= 3", f"{ioctls / 3:.2f}")
 
 widths = [max(len(r[i]) for r in rows + [("figure", "measured", "goal", "ratio")]) for i in range(4)]
 def line(cells):
