@@ -3,6 +3,7 @@
 #include "app/CommandLineInfoEx.h"
 #include "app/CommandLineLogFile.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/signals/StopSignals.h"
 #include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbHost.h"
 
@@ -55,6 +56,9 @@ int main(int argc, char* argv[])
     const bool force = options.GetOption("force");
     const bool versionInfo = options.GetOption("versioninfo");
 
+    // Before any thread starts, so that no thread takes them with their
+    // default action, which would end the process in the middle of a write.
+    platform::BlockStopSignals();
     const UsbHostScope usbHost;
 
     if (!silentUpdate && !versionInfo) {
@@ -63,10 +67,14 @@ int main(int argc, char* argv[])
                          "--versioninfo to list its firmware versions, from the console.\n";
             return 1;
         }
+        // The window refuses to close during an update on its own.
+        platform::UnblockStopSignals();
         return frontend::CorvaApplicationMain(argc, argv);
     }
 
     auto wrapper = std::make_unique<fwupdate::clifrontend::cliwrapper>(app::CommandLineLogFile(), version, build, force);
+    // Goes before the wrapper, so that no signal reaches a wrapper going away.
+    const platform::StopSignalWatcher signals([&wrapper](int signal) { wrapper->Interrupt(signal); });
     if (!wrapper->Initialize()) {
         wrapper->Log("Error while intializing update controller");
         return 1;

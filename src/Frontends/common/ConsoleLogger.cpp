@@ -2,6 +2,8 @@
 
 #include "Frontends/common/sync_basic_ostream.h"
 
+#include <ostream>
+
 namespace corvane::fwupdate::clifrontend {
 
 const char* getPrefixFromLogLevel(util::LogLevel level)
@@ -23,8 +25,11 @@ ConsoleLogger::ConsoleLogger(int maximumLevel) : maximumLevel_(maximumLevel) {}
 
 void ConsoleLogger::Log(util::LogLevel level, const std::string& message)
 {
+    // Flushed, so that a console read through a pipe (a fleet job, a log
+    // collector) shows each line when it happens, also before a stop signal
+    // ends the process.
     if (maximumLevel_ >= static_cast<int>(level))
-        scout << getPrefixFromLogLevel(level) << message << "\n";
+        scout << getPrefixFromLogLevel(level) << message << "\n" << std::flush;
 }
 
 } // namespace corvane::fwupdate::clifrontend

@@ -1,15 +1,19 @@
 #include "Frontends/common/cliwrapper.h"
 
 #include "Frontends/common/ConsoleLogger.h"
+#include "Frontends/common/UpdateInterruption.h"
 #include "Frontends/common/sync_basic_ostream.h"
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/ResourceImageProvider.h"
 #include "platform/clock/Clock.h"
 #include "util/TextFileLogProvider.h"
 
+#include <atomic>
 #include <cassert>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
@@ -31,6 +35,14 @@ std::shared_ptr<util::ILogProvider> CreateFileSink(std::optional<util::OpenedLog
     return sink;
 }
 
+// Ends the process at once: the update worker cannot be waited for.
+[[noreturn]] void StopNow(int status)
+{
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 std::string UpperCase(std::string text)
 {
     for (char& c : text)
@@ -41,6 +53,13 @@ std::string UpperCase(std::string text)
 } // namespace
 
 struct cliwrapper::Impl {
+    Impl(bool forced, std::optional<util::OpenedLogFile> file, std::string versionText, std::string buildText,
+         CliEngine cliEngine)
+        : force(forced), logFile(std::move(file)), version(std::move(versionText)), build(std::move(buildText)),
+          engine(std::move(cliEngine))
+    {
+    }
+
     bool force;
     // Handed to the file sink by Initialize.
     std::optional<util::OpenedLogFile> logFile;
@@ -48,13 +67,15 @@ struct cliwrapper::Impl {
     std::string build;
     std::unique_ptr<IUpdateController> controller;
     std::shared_ptr<ConsoleLogger> consoleLogger;
-    util::ILogger* logger = nullptr;
+    // Also read by the thread that watches for stop signals.
+    std::atomic<util::ILogger*> logger{nullptr};
     CliEngine engine;
+    UpdateInterruption interruption{[this](LogLevel level, const std::string& text) { Log(text, level); }, StopNow};
 
     void Log(const std::string& text, LogLevel level) const
     {
-        if (logger)
-            logger->Log(level, text);
+        if (util::ILogger* sink = logger)
+            sink->Log(level, text);
         else
             scout << getPrefixFromLogLevel(level) << text << "\n";
     }
@@ -66,8 +87,7 @@ struct cliwrapper::Impl {
 
 cliwrapper::cliwrapper(std::optional<util::OpenedLogFile> logFile, std::string version, std::string build, bool force,
                        CliEngine engine)
-    : impl_(std::make_unique<Impl>(Impl{force, std::move(logFile), std::move(version), std::move(build), nullptr,
-                                        nullptr, nullptr, std::move(engine)}))
+    : impl_(std::make_unique<Impl>(force, std::move(logFile), std::move(version), std::move(build), std::move(engine)))
 {
 }
 
@@ -95,14 +115,16 @@ bool cliwrapper::Initialize()
         std::cout << "ERROR: Unable to obtain logger.\n";
         return false;
     }
-    d.logger = logger;
     d.consoleLogger = std::make_shared<ConsoleLogger>(static_cast<int>(LogLevel::Info));
-    d.logger->AddLogProvider(d.consoleLogger);
+    logger->AddLogProvider(d.consoleLogger);
     try {
-        d.logger->AddLogProvider(CreateFileSink(d.logFile));
+        logger->AddLogProvider(CreateFileSink(d.logFile));
     } catch (const std::runtime_error& error) {
         std::cout << "ERROR: Unable to create text file logger: " << error.what() << "\n";
     }
+    // Shown to the signal watcher with its sinks in place: the sink list is
+    // not changed while others log.
+    d.logger = logger;
 
     d.Log("\n\n>>>> Corva Firmware Update Tool (CLI mode) version:" + d.version + "(" + d.build + ")", LogLevel::Info);
     if (d.force)
@@ -180,7 +202,9 @@ int cliwrapper::PerformUpdate()
         return 1;
     }
     d.Log("Starting update ...", LogLevel::Info);
+    d.interruption.UpdateStarting();
     if (!controller.StartUpdate()) {
+        d.interruption.UpdateEnded();
         d.Log("ERROR: Unable to start update.", LogLevel::Info);
         return controller.GetErrorCode() == kErrorNoEnabledUpdates ? 2 : 1;
     }
@@ -190,6 +214,7 @@ int cliwrapper::PerformUpdate()
     for (;;) {
         bool success = false;
         if (controller.GetUpdateResult(success)) {
+            d.interruption.UpdateEnded();
             if (success) {
                 d.Log("Update successful.", LogLevel::Info);
                 return 0;
@@ -212,6 +237,11 @@ int cliwrapper::PerformUpdate()
 void cliwrapper::Log(std::string text)
 {
     impl_->Log(text, LogLevel::Info);
+}
+
+void cliwrapper::Interrupt(int signal)
+{
+    impl_->interruption.OnSignal(signal);
 }
 
 const char* GetVersionRelationString(VersionRelation relation)

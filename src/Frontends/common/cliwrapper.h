@@ -46,6 +46,11 @@ public:
     // One informational log line; on the console alone when initialisation
     // stopped before there was a logger.
     void Log(std::string text);
+    // A stop signal, from the thread that watches for them: while the update
+    // runs the first one is logged and the update goes on, a second one ends
+    // the process with 1; otherwise the first one does (see
+    // UpdateInterruption).
+    void Interrupt(int signal);
 
 private:
     struct Impl;
