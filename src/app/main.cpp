@@ -67,8 +67,6 @@ int main(int argc, char* argv[])
                          "--versioninfo to list its firmware versions, from the console.\n";
             return 1;
         }
-        // The window refuses to close during an update on its own.
-        platform::UnblockStopSignals();
         return frontend::CorvaApplicationMain(argc, argv);
     }
 

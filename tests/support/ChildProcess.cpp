@@ -66,11 +66,12 @@ std::string ChildProcess::ReadLine()
     }
 }
 
-void ChildProcess::Stop()
+int ChildProcess::Stop()
 {
+    int status = -1;
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
     }
@@ -78,6 +79,7 @@ void ChildProcess::Stop()
         close(output_);
         output_ = -1;
     }
+    return status;
 }
 
 } // namespace corvane::test

@@ -8,7 +8,8 @@ namespace corvane::test {
 
 // A program started for a test (found on PATH unless the path is given), its
 // standard output on a pipe; stopped by its process id (SIGTERM, then reaped)
-// on Stop or when the object goes.
+// on Stop, which returns its wait status (-1 when it was stopped before), or
+// when the object goes.
 class ChildProcess {
 public:
     explicit ChildProcess(const std::vector<std::string>& argv);
@@ -20,7 +21,7 @@ public:
     // The next line of its output without the line feed; throws when the
     // program ends or stays silent for 30 s.
     std::string ReadLine();
-    void Stop();
+    int Stop();
 
 private:
     pid_t pid_ = -1;

@@ -4,11 +4,16 @@
 
 #include "Frontends/common/AppDelegate.h"
 #include "Frontends/common/WindowText.h"
+#include "frontends/LogText.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QPropertyAnimation>
 #include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <csignal>
 
 namespace corvane::test {
 namespace {
@@ -199,6 +204,30 @@ TEST_F(Quit, DuringAnUpdateIsRefusedAndPrintsNothing)
     gate->Open();
     ASSERT_TRUE(WaitFor([&] { return controller.currentView() == CorvaWindowController::UpdateCompleted; }));
     EXPECT_TRUE(delegate.applicationShouldTerminate());
+}
+
+TEST_F(Quit, AStopSignalDuringAnUpdateIsLoggedAndTheUpdateGoesOn)
+{
+    Launch("camera-outdated");
+    auto& controller = *delegate.corvaWindowController();
+    auto& window = controller.window();
+    const WindowWidgets ui(window);
+    gate->Shut();
+    ASSERT_TRUE(Click(ui.nowButton));
+    ASSERT_TRUE(Click(ui.alertOkButton));
+    ASSERT_TRUE(WaitFor([this] { return gate->Holding(); }));
+
+    testing::internal::CaptureStderr();
+    delegate.applicationDidReceiveStopSignal(SIGINT);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("the update goes on"));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_NE(window.findChild<QPropertyAnimation*>("shakeAnimation"), nullptr);
+
+    gate->Open();
+    ASSERT_TRUE(WaitFor([&] { return controller.currentView() == CorvaWindowController::UpdateCompleted; }));
+    EXPECT_THAT(ReadFile(controller.logFile().toStdString()),
+                testing::HasSubstr("Interrupted by SIGINT: the update goes on: interrupting it may leave the camera "
+                                   "unusable; send the signal again to stop now"));
 }
 
 } // namespace

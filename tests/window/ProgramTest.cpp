@@ -1,9 +1,13 @@
 // The program without a command-line face option opens the window face.
+#include "frontends/LogText.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <ostream>
@@ -56,7 +60,14 @@ TEST_F(Program, WithoutOptionsOpensTheWindowAndItsLog)
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_TRUE(logs[0].starts_with("corva-fwupdate_")) << logs[0];
     EXPECT_TRUE(logs[0].ends_with(".log")) << logs[0];
-    program.Stop();
+
+    // A stop signal with no update running quits at once, without the
+    // upload, with a line in the run's log.
+    const int status = program.Stop();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_THAT(ReadFile((logDirectory / logs[0]).string()),
+                testing::HasSubstr("Interrupted by SIGTERM: stopping now. No update was running."));
 }
 
 struct WindowCase {

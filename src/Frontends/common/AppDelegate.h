@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Frontends/common/UpdateInterruption.h"
+
 #include <QObject>
 
 #include <memory>
@@ -25,11 +27,18 @@ public:
     // shakes the window and refuses.
     bool applicationShouldTerminate();
     // Hides the window, prints the exit-code string and uploads the log;
-    // returns the window's exit code.
+    // returns the window's exit code. After a stop signal it only returns 1.
     int applicationWillTerminate();
+    // A stop signal (SIGINT, SIGTERM, SIGHUP), on the main thread. While an
+    // update runs the first is logged and the window shakes, a second ends
+    // the process with 1 at once; otherwise the application quits with 1,
+    // without the upload.
+    void applicationDidReceiveStopSignal(int signal);
 
 private:
     std::unique_ptr<CorvaWindowController> corvaWindowController_;
+    fwupdate::clifrontend::UpdateInterruption interruption_;
+    bool interrupted_ = false;
 };
 
 } // namespace corvane::frontend

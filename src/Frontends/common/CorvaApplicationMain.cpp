@@ -2,6 +2,7 @@
 #include "Frontends/common/Models/LocalizedString.h"
 #include "Frontends/common/Models/RunLoopEventPump.h"
 #include "Frontends/common/WindowFace.h"
+#include "platform/signals/StopSignals.h"
 
 #include <QApplication>
 
@@ -17,6 +18,12 @@ int CorvaApplicationMain(int argc, char* argv[])
 
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
+    // Stop signals reach the delegate on the main thread, like a quit.
+    const platform::StopSignalWatcher stopSignals([&delegate](int signal) {
+        QMetaObject::invokeMethod(
+            &delegate, [&delegate, signal] { delegate.applicationDidReceiveStopSignal(signal); },
+            Qt::QueuedConnection);
+    });
     QApplication::exec();
     return delegate.applicationWillTerminate();
 }

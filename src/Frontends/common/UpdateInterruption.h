@@ -16,7 +16,8 @@ namespace corvane::fwupdate::clifrontend {
 class UpdateInterruption {
 public:
     using LogFunction = std::function<void(util::LogLevel, const std::string&)>;
-    // `stop` ends the process with the status and does not return.
+    // `stop` ends the process with the status; it is called last, so it may
+    // also return and let an event loop end the process.
     UpdateInterruption(LogFunction log, std::function<void(int status)> stop);
 
     void UpdateStarting() { updating_ = true; }

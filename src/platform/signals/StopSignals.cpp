@@ -33,12 +33,6 @@ void BlockStopSignals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void UnblockStopSignals()
-{
-    const sigset_t set = StopSignalSet();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
-
 const char* StopSignalName(int signal)
 {
     switch (signal) {

@@ -15,8 +15,6 @@ namespace corvane::platform {
 // Blocks them in the calling thread and so in every thread it starts from
 // now on. Call it before any thread is started.
 void BlockStopSignals();
-// Gives them back their default action in the calling thread.
-void UnblockStopSignals();
 
 // The name of one of them ("SIGINT"), or "signal <n>".
 const char* StopSignalName(int signal);
