@@ -70,8 +70,8 @@ private:
         UdevKey key;
         while (!AtEnd() && (std::isupper(static_cast<unsigned char>(line_[pos_])) || line_[pos_] == '_'))
             key.name += line_[pos_++];
-        const KeySpec* spec = FindKey(key.name);
-        if (!spec)
+        const KeySpec* known = FindKey(key.name);
+        if (!known)
             Fail("unknown key \"" + key.name + "\"");
         const bool hasAttribute = !AtEnd() && line_[pos_] == '{';
         if (hasAttribute) {
@@ -81,11 +81,11 @@ private:
             key.attribute = line_.substr(pos_ + 1, close - pos_ - 1);
             pos_ = close + 1;
         }
-        if (hasAttribute && spec->attribute == Attribute::None)
+        if (hasAttribute && known->attribute == Attribute::None)
             Fail(key.name + " takes no attribute");
         if (hasAttribute && key.attribute.empty())
             Fail("empty attribute of " + key.name);
-        if (!hasAttribute && spec->attribute == Attribute::Required)
+        if (!hasAttribute && known->attribute == Attribute::Required)
             Fail(key.name + " needs an attribute");
 
         SkipSpaces();
@@ -99,9 +99,9 @@ private:
         const bool match = key.op == "==" || key.op == "!=";
         if (key.op.empty())
             Fail("no operator after " + key.name);
-        if (match && !spec->matches)
+        if (match && !known->matches)
             Fail(key.name + " cannot be matched");
-        if (!match && !spec->assigns)
+        if (!match && !known->assigns)
             Fail(key.name + " cannot be assigned");
 
         SkipSpaces();

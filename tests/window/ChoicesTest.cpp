@@ -169,6 +169,15 @@ protected:
         ProcessEvents();
     }
 
+    // Launches the window and starts an update that waits at the gate.
+    bool LaunchHeldUpdate()
+    {
+        Launch("camera-outdated");
+        const WindowWidgets ui(delegate.corvaWindowController()->window());
+        gate->Shut();
+        return Click(ui.nowButton) && Click(ui.alertOkButton) && WaitFor([this] { return gate->Holding(); });
+    }
+
     frontend::AppDelegate delegate;
 };
 
@@ -185,14 +194,9 @@ TEST_F(Quit, WithoutChoosingEndsWithTwentyThree)
 
 TEST_F(Quit, DuringAnUpdateIsRefusedAndPrintsNothing)
 {
-    Launch("camera-outdated");
+    ASSERT_TRUE(LaunchHeldUpdate());
     auto& controller = *delegate.corvaWindowController();
     auto& window = controller.window();
-    const WindowWidgets ui(window);
-    gate->Shut();
-    ASSERT_TRUE(Click(ui.nowButton));
-    ASSERT_TRUE(Click(ui.alertOkButton));
-    ASSERT_TRUE(WaitFor([this] { return gate->Holding(); }));
 
     testing::internal::CaptureStdout();
     EXPECT_FALSE(delegate.applicationShouldTerminate());
@@ -208,14 +212,9 @@ TEST_F(Quit, DuringAnUpdateIsRefusedAndPrintsNothing)
 
 TEST_F(Quit, AStopSignalDuringAnUpdateIsLoggedAndTheUpdateGoesOn)
 {
-    Launch("camera-outdated");
+    ASSERT_TRUE(LaunchHeldUpdate());
     auto& controller = *delegate.corvaWindowController();
     auto& window = controller.window();
-    const WindowWidgets ui(window);
-    gate->Shut();
-    ASSERT_TRUE(Click(ui.nowButton));
-    ASSERT_TRUE(Click(ui.alertOkButton));
-    ASSERT_TRUE(WaitFor([this] { return gate->Holding(); }));
 
     testing::internal::CaptureStderr();
     delegate.applicationDidReceiveStopSignal(SIGINT);
