@@ -17,6 +17,8 @@ packages=(
   locales
   # The Debian package: manual page, packing, and the checks of the package test.
   scdoc dpkg-dev file lintian desktop-file-utils appstream man-db
+  # Fleets: the --json document's schema check and the Ansible rollout's test.
+  python3-jsonschema ansible-core
 )
 # The machine's own Node.js is used when present; Debian's nodejs conflicts with it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
