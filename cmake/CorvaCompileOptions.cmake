@@ -16,9 +16,12 @@ endif()
 
 # One static library per layer, built from the .cpp files of its folder
 # (and of its subfolders with RECURSE); main.cpp belongs to the executable.
-# corva_layer(<target> <folder> [RECURSE] [DEPS <targets...>])
+# corva_layer(<target> <folder> [RECURSE] [DEPS <targets...>] [PRIVATE <targets...>])
+# DEPS are the layers and libraries that the layer's files include, headers
+# among them; PRIVATE the libraries only its .cpp files include, which stay
+# out of the layers above. scripts/check-layers.py holds the includes to them.
 function(corva_layer target folder)
-  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PRIVATE" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   else()
@@ -28,7 +31,7 @@ function(corva_layer target folder)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE})
   else()
     # A layer that holds only headers so far.
     add_library(${target} INTERFACE)

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libargtable2-dev libplist-dev libutfcpp-dev libusb-1.0-0-dev nlohmann-json3-dev
+  libargtable2-dev libplist-dev libutfcpp-dev libusb-1.0-0-dev libudev-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libpugixml-dev
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libgl-dev
   libsystemd-dev fonts-ipafont-gothic fonts-dejavu-core

@@ -7,6 +7,11 @@ namespace corvane::fwupdate {
 
 // The error codes that tasks and the controller report through GetErrorCode,
 // each tied to the localisation key of its display text.
+//
+// The table is shared by the maker's whole family of updaters; this camera
+// raises only some of them. The audio, codec, miracast and mass-storage codes
+// stay because their numbers and texts are what logs, scripts and support
+// staff already know across products.
 
 // No error.
 inline constexpr int kNoError = -1;

@@ -5,6 +5,8 @@
 
 namespace corvane::fwupdate::controller {
 
+// Neither face of this camera uses it; kept, with its tests, because the
+// factory offers it to the other products of the family that run it.
 // A controller that starts the enabled tasks one after the other on the
 // caller's thread, without pauses, and ends the run when polling the total
 // progress finds that the current task's own total has reached 100.

@@ -90,7 +90,17 @@ UpdateController::UpdateController(ControllerServices services)
     impl_->logger = std::make_unique<Logger>();
     Logger* logger = impl_->logger.get();
     impl_->diagnostics.emplace([logger](platform::DiagnosticLevel level, const std::string& text) {
-        logger->Log(level == platform::DiagnosticLevel::Error ? LogLevel::Error : LogLevel::Warning, text);
+        switch (level) {
+        case platform::DiagnosticLevel::Error:
+            logger->Log(LogLevel::Error, text);
+            break;
+        case platform::DiagnosticLevel::Warning:
+            logger->Log(LogLevel::Warning, text);
+            break;
+        case platform::DiagnosticLevel::Info:
+            logger->Log(LogLevel::Info, text);
+            break;
+        }
     });
     try {
         impl_->pnpProvider = impl_->services.createPnpProvider();

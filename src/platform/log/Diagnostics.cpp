@@ -27,7 +27,8 @@ void ReportDiagnostic(DiagnosticLevel level, const std::string& text)
 {
     Sinks& sinks = AllSinks();
     std::lock_guard lock(sinks.mutex);
-    std::cerr << text << std::endl;
+    if (level != DiagnosticLevel::Info)
+        std::cerr << text << std::endl;
     if (!sinks.attached.empty())
         sinks.attached.back()(level, text);
 }

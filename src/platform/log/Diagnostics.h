@@ -8,6 +8,8 @@ namespace corvane::platform {
 enum class DiagnosticLevel {
     Error,
     Warning,
+    // For the run's log only: how the platform reached a camera.
+    Info,
 };
 
 using DiagnosticSink = std::function<void(DiagnosticLevel, const std::string&)>;
@@ -15,7 +17,7 @@ using DiagnosticSink = std::function<void(DiagnosticLevel, const std::string&)>;
 // A message of the platform layer for whoever runs the program (a camera
 // that cannot be opened, a state file that cannot be written): written to
 // standard error, and handed to the attached sink, the run's log, when there
-// is one.
+// is one. Info messages go to the sink alone.
 void ReportDiagnostic(DiagnosticLevel level, const std::string& text);
 
 // Hands the diagnostics to the sink from construction until the object goes;

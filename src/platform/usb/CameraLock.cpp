@@ -75,6 +75,36 @@ CameraLock::CameraLock(const FileDescriptor& folder, const std::string& name, co
     file_ = std::move(file);
 }
 
+CameraPlace PlaceOf(unsigned bus, const std::string& ports)
+{
+    const std::string number = std::to_string(bus);
+    return {"on USB bus " + number + ", port " + (ports.empty() ? "0" : ports), "usb-" + number + "-" + ports + ".lock"};
+}
+
+bool CameraLocks::Lock(const CameraPlace& place)
+{
+    std::lock_guard guard(mutex_);
+    if (locks_.count(place.lockName))
+        return true;
+    const auto folder = CameraLockFolder();
+    auto lock = std::make_unique<CameraLock>(OpenPrivateFolder(folder, geteuid()), place.lockName,
+                                             (folder / place.lockName).string());
+    switch (lock->GetState()) {
+    case CameraLock::State::HeldElsewhere:
+        ReportCameraHeldElsewhere(place.text, *lock);
+        return false;
+    case CameraLock::State::Unavailable:
+        ReportDiagnostic(DiagnosticLevel::Warning, "USB: the camera " + place.text +
+                                                       " is not guarded against a second updater: " +
+                                                       lock->Problem() + ".");
+        break;
+    case CameraLock::State::Held:
+        break;
+    }
+    locks_.emplace(place.lockName, std::move(lock));
+    return true;
+}
+
 std::filesystem::path CameraLockFolder()
 {
     std::filesystem::path base;

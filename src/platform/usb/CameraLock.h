@@ -3,6 +3,9 @@
 #include "platform/files/FileDescriptor.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -38,6 +41,32 @@ private:
     State state_ = State::Unavailable;
     std::optional<long> holder_;
     std::string problem_;
+};
+
+// Where a camera is plugged in, which stays the same across its reboots.
+struct CameraPlace {
+    // "on USB bus 1, port 2.1", for messages.
+    std::string text;
+    // "usb-1-2.1.lock"
+    std::string lockName;
+};
+
+// `ports` is the port path from the root hub, "2.1"; empty for a root hub.
+CameraPlace PlaceOf(unsigned bus, const std::string& ports);
+
+// The locks of the cameras that one USB host has opened, kept until it goes.
+// Backends that reach the same cameras share one, so that a camera opened
+// by two of them in one process is locked once.
+class CameraLocks {
+public:
+    // Takes the camera's lock the first time; false when another updater
+    // holds it (said once, see ReportCameraHeldElsewhere). A lock that
+    // cannot be used leaves the camera unguarded, with a warning.
+    bool Lock(const CameraPlace& place);
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::unique_ptr<CameraLock>> locks_;
 };
 
 // The folder of the camera locks: "corva-fwupdate" in $XDG_RUNTIME_DIR, or,

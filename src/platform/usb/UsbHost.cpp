@@ -4,6 +4,7 @@
 #include "platform/log/Diagnostics.h"
 #include "platform/usb/emulated/EmulatedEnvironment.h"
 #include "platform/usb/libusb/LibusbHost.h"
+#include "platform/usb/uvcvideo/UvcVideoHost.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -33,6 +34,8 @@ std::shared_ptr<IUsbHost> CreateHostFromEnvironment()
     const std::string name = backend ? backend : "";
     if (name == "emulated")
         return emulated::CreateHostFromEnvironment();
+    if (name == "uvcvideo")
+        return std::make_shared<uvcvideo::UvcVideoHost>(nullptr, std::make_shared<CameraLocks>());
     if (!name.empty() && name != "libusb")
         ReportDiagnostic(DiagnosticLevel::Warning, "Unknown CORVA_USB_BACKEND \"" + name + "\"; using libusb.");
     return std::make_shared<libusb::LibusbHost>();

@@ -85,6 +85,7 @@ void CorvaImpl::InitializeController()
     try {
         logger_->AddLogProvider(std::make_shared<util::TextFileLogProvider>(logFilePath_));
     } catch (const std::exception&) {
+        // Spelt as the system log has always shown it; readers match on it.
         platform::SystemLog("Falied");
         return;
     }
