@@ -7,36 +7,26 @@
 #include "fwupdate/backend/FirmwareImage.h"
 #include "fwupdate/backend/S19Image.h"
 #include "platform/usb/UsbIds.h"
+#include "product/CameraImages.h"
 #include "uvc/QVCUVCInterface.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace corvane::fwupdate;
+namespace product = corvane::product;
 
 // A whole 64 KiB EEPROM as S-records of 16 bytes, CR LF line ends.
 std::vector<unsigned char> EepromText()
 {
-    std::string text = "S00600004844521B\r\n";
-    for (unsigned address = 0; address < 0x10000; address += 16) {
-        char line[64];
-        unsigned sum = 19 + (address >> 8) + (address & 0xFF);
-        int used = std::snprintf(line, sizeof line, "S113%04X", address);
-        for (unsigned i = 0; i < 16; ++i) {
-            const unsigned byte = (address + i * 7) & 0xFF;
-            sum += byte;
-            used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%02X", byte);
-        }
-        std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%02X\r\n", ~sum & 0xFF);
-        text += line;
-    }
-    text += "S9030000FC\r\n";
+    product::EepromContents contents;
+    contents.bytes = 0x10000;
+    const std::string text = product::WriteSRecords(product::EepromBytes(contents));
     return {text.begin(), text.end()};
 }
 
@@ -56,15 +46,15 @@ void BM_S19Parse(benchmark::State& state)
 }
 BENCHMARK(BM_S19Parse);
 
-// A firmware image of `size` bytes with its version marker at the very end,
-// so that the version search reads all of it.
+// A firmware image of `size` bytes with its version marker near the very
+// end, so that the version search reads all of it.
 std::vector<unsigned char> FirmwareImage(std::size_t size)
 {
-    const std::string tail = "VERSIONMAGIC<2.6.5012>";
-    std::vector<unsigned char> image{'A', 'I', 'T', '8', '4', '2'};
-    image.resize(size - tail.size(), 0x5A);
-    image.insert(image.end(), tail.begin(), tail.end());
-    return image;
+    product::FirmwareImageLayout layout{"2.6.5012"};
+    layout.bodyBytes = 0;
+    layout.bodyBytes = size - product::WriteFirmwareImage(layout).size();
+    const std::string text = product::WriteFirmwareImage(layout);
+    return {text.begin(), text.end()};
 }
 
 void BM_FirmwareImageCheck(benchmark::State& state)

@@ -15,6 +15,7 @@
 #include "fwupdate/backend/RegisterBackend.h"
 #include "fwupdate/controller/UpdateController.h"
 #include "platform/usb/emulated/EmulatedEnvironment.h"
+#include "product/CameraImages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,10 +38,10 @@ constexpr double kMiB = 1024.0 * 1024.0;
 // A firmware image of exactly `size` bytes, newer than the camera's.
 std::string FirmwareImage(std::size_t size)
 {
-    const std::string tail = "VERSIONMAGIC<2.6.9999>";
-    std::string image = "AIT842";
-    image.resize(size - tail.size(), '\x5A');
-    return image + tail;
+    corvane::product::FirmwareImageLayout layout{"2.6.9999"};
+    layout.bodyBytes = 0;
+    layout.bodyBytes = size - corvane::product::WriteFirmwareImage(layout).size();
+    return corvane::product::WriteFirmwareImage(layout);
 }
 
 // Registers the tasks, reads the records as the front ends do, runs the
