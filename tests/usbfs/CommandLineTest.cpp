@@ -70,8 +70,8 @@ TEST_F(UsbfsTest, CommandLineUpdatesTheCameraAndReportsItsNewVersions)
     EXPECT_EQ(Count(update.output, "Update successful."), 1u) << update.output;
     ASSERT_TRUE(Await([&] {
         testbed->Sync();
-        return !testbed->DeviceNode(camera).empty();
-    })) << "the camera comes back from its last reboot";
+        return !testbed->DeviceNode(camera).empty() && camera.Stage() == corvane::test::EnumerationStage::Bound;
+    })) << "the camera comes back from its last reboot, its driver bound";
     EXPECT_EQ(camera.Camera().RunningFirmware(), (FirmwareVersion{2, 6, 5012}));
 
     const auto after = RunProgram("--versioninfo");

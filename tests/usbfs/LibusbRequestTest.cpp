@@ -11,6 +11,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <string>
 
@@ -39,6 +41,15 @@ std::vector<ReceivedRequest> ClassRequests(VirtualCamera& camera)
     }
     camera.ClearRequests();
     return requests;
+}
+
+// The ioctls as a real usbfs node would have seen them: without the empty
+// reaps that its poll would have spared while a transfer was on its way.
+std::vector<UsbfsIoctl> AsOnARealNode(const std::vector<UsbfsIoctl>& ioctls)
+{
+    std::vector<UsbfsIoctl> kept;
+    std::copy_if(ioctls.begin(), ioctls.end(), std::back_inserter(kept), [](const auto& ioctl) { return !ioctl.early; });
+    return kept;
 }
 
 std::vector<unsigned long> Requests(const std::vector<UsbfsIoctl>& ioctls)
@@ -103,7 +114,7 @@ TEST_F(UsbfsTest, KernelDriverIsDetachedAndTheInterfaceClaimedOncePerOpen)
         // One write: submit, reap until nothing is left.
         camera.ClearIoctls();
         ASSERT_TRUE(device->SetXuControl(kTestDebug, 3, {0x20, 0x00}));
-        const auto ioctls = camera.Ioctls();
+        const auto ioctls = AsOnARealNode(camera.Ioctls());
         EXPECT_EQ(Requests(ioctls), (std::vector<unsigned long>{USBDEVFS_SUBMITURB, USBDEVFS_REAPURBNDELAY,
                                                                 USBDEVFS_REAPURBNDELAY}));
         ASSERT_EQ(ioctls.size(), 3u);
@@ -225,6 +236,9 @@ TEST_F(UsbfsTest, StalledAndVanishedRequestsComeBackAsTheirStatuses)
     stallingCamera.Camera().Unplug();
     ASSERT_TRUE(Await([&] { return host->Match({kCorvaVendorId, kCameraProductId, {}}).empty(); }));
 
+    // A camera gone mid-request: until its hub notices, the kernel still
+    // takes requests and ends them with a protocol error; then the device
+    // node answers as a disconnected device.
     CameraProfile vanishing;
     vanishing.bus = 3;
     vanishing.faults.unplugAtRequest = 1;
@@ -232,13 +246,15 @@ TEST_F(UsbfsTest, StalledAndVanishedRequestsComeBackAsTheirStatuses)
     ASSERT_TRUE(Await([&] { return host->Match({kCorvaVendorId, kCameraProductId, {}}).size() == 1; }));
     auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
     ASSERT_TRUE(device);
+    testbed->HoldRemovals(true);
     const auto gone = device->SetXuControl(kTestDebug, 3, {0, 0});
     EXPECT_FALSE(gone);
-    EXPECT_EQ(gone.GetError(), kUsbNoDevice);
+    EXPECT_EQ(gone.GetError(), kUsbIoError);
     Bytes value;
-    const auto after = device->GetXuControl(kDeviceInfo, 1, value);
-    EXPECT_EQ(after.GetError(), kUsbNoDevice) << "the device node answers as a disconnected device";
+    EXPECT_EQ(device->GetXuControl(kDeviceInfo, 1, value).GetError(), kUsbIoError) << "not noticed yet";
+    testbed->HoldRemovals(false);
     EXPECT_TRUE(Await([&] { return host->Match({kCorvaVendorId, kCameraProductId, {}}).empty(); }));
+    EXPECT_EQ(device->GetXuControl(kDeviceInfo, 1, value).GetError(), kUsbNoDevice);
     device.reset();
     EXPECT_EQ(vanishingCamera.DriverAttaches(), 0) << "nothing to attach to once the camera is gone";
 }

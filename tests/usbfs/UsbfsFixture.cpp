@@ -34,9 +34,9 @@ UsbfsCamera& UsbfsTest::Add(platform::usb::emulated::CameraProfile profile)
     return testbed->Add(std::make_shared<platform::usb::emulated::VirtualCamera>(std::move(profile)));
 }
 
-void UsbfsTest::StartLibusb()
+void UsbfsTest::StartLibusb(platform::usb::libusb::LibusbTimeouts timeouts)
 {
-    host = std::make_shared<platform::usb::libusb::LibusbHost>();
+    host = std::make_shared<platform::usb::libusb::LibusbHost>(timeouts);
     hostScope = std::make_unique<platform::usb::ScopedHost>(host);
 }
 
@@ -92,11 +92,21 @@ void UsbfsTest::Settle()
         }
         return seen;
     };
+    // The kernel finishes enumerating a camera that came back on its own
+    // time: its configuration and driver.
+    const auto enumerated = [&] {
+        for (const auto& camera : testbed->Cameras()) {
+            if (camera->Camera().Attached() && camera->Stage() != EnumerationStage::Bound)
+                return false;
+        }
+        return true;
+    };
     // libusb hears of sysfs changes on its own thread.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (listed() != attached && std::chrono::steady_clock::now() < deadline)
+    while ((listed() != attached || !enumerated()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(listed(), attached) << "libusb does not list the cameras on the testbed";
+    EXPECT_TRUE(enumerated()) << "a camera on the testbed does not finish enumerating";
 }
 
 } // namespace corvane::test

@@ -27,7 +27,7 @@ protected:
     // libusb starts, afterwards it arrives as a hot-plugged device.
     UsbfsCamera& Add(platform::usb::emulated::CameraProfile profile = {});
     // Starts libusb on the testbed and makes it the process's USB host.
-    void StartLibusb();
+    void StartLibusb(platform::usb::libusb::LibusbTimeouts timeouts = {});
 
     // Drains this thread's run loop until the condition holds; false after
     // 10 s. Events from libusb's thread arrive on the run loop; changes
@@ -35,7 +35,8 @@ protected:
     bool Await(const std::function<bool()>& condition);
     // Brings the testbed in line with the cameras (one that came back from a
     // reboot on the clock is plugged in) and waits until libusb lists the
-    // cameras that are attached, as they are now.
+    // cameras that are attached, as they are now, and the kernel has
+    // finished enumerating them.
     void Settle();
 
     // The camera locks of the test's own, not the machine's.

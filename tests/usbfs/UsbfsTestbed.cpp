@@ -93,6 +93,35 @@ void UsbfsTestbed::Sync()
     SyncLocked();
 }
 
+void UsbfsTestbed::SetEnumerationPace(std::optional<EnumerationPace> pace)
+{
+    std::lock_guard lock(mutex_);
+    pace_ = pace;
+}
+
+void UsbfsTestbed::Advance(UsbfsCamera& camera, EnumerationStage stage)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& entry : entries_) {
+        if (entry->adapter.get() == &camera && entry->connection != 0)
+            AdvanceLocked(*entry, stage);
+    }
+}
+
+void UsbfsTestbed::HoldRemovals(bool hold)
+{
+    std::lock_guard lock(mutex_);
+    holdRemovals_ = hold;
+    SyncLocked();
+}
+
+void UsbfsTestbed::AdvanceLocked(Entry& entry, EnumerationStage stage)
+{
+    if (stage != EnumerationStage::Unconfigured)
+        umockdev_testbed_set_attribute(testbed_, entry.syspath.c_str(), "bConfigurationValue", "1\n");
+    entry.adapter->Advance(stage);
+}
+
 std::vector<UsbfsCamera*> UsbfsTestbed::Cameras()
 {
     std::lock_guard lock(mutex_);
@@ -122,12 +151,28 @@ std::string UsbfsTestbed::DeviceNode(const UsbfsCamera& camera)
 
 void UsbfsTestbed::SyncLocked()
 {
+    const auto now = std::chrono::steady_clock::now();
     for (auto& entry : entries_) {
         const std::uint64_t connection = entry->adapter->Camera().Connection();
-        if (connection == entry->connection)
+        if (connection == entry->connection) {
+            if (connection != 0 && pace_) {
+                const auto stage = entry->adapter->Stage();
+                if (stage == EnumerationStage::Unconfigured && now >= entry->plugged + pace_->configure)
+                    AdvanceLocked(*entry, EnumerationStage::Configured);
+                if (stage != EnumerationStage::Bound && now >= entry->plugged + pace_->configure + pace_->bind)
+                    AdvanceLocked(*entry, EnumerationStage::Bound);
+            }
             continue;
-        if (entry->connection != 0)
+        }
+        if (entry->connection != 0) {
+            // The hub notices a camera that left a moment later; one that
+            // is back already was noticed on the way.
+            if (!entry->gone)
+                entry->gone = now;
+            if (connection == 0 && (holdRemovals_ || now < *entry->gone + kHubNotice))
+                continue;
             Unplug(*entry);
+        }
         if (connection != 0)
             Plug(*entry, connection);
     }
@@ -152,12 +197,17 @@ void UsbfsTestbed::Plug(Entry& entry, std::uint64_t connection)
     const auto configuration = camera.ConfigurationDescriptor();
     descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
     entry.connection = connection;
-    entry.syspath =
-        AddUsbDevice(parent, std::to_string(bus) + "-" + PortPath(ports, ports.size()), bus, ports, descriptors, &entry);
+    entry.plugged = std::chrono::steady_clock::now();
+    const auto stage = entry.appeared ? EnumerationStage::Unconfigured : EnumerationStage::Bound;
+    entry.appeared = true;
+    entry.syspath = AddUsbDevice(parent, std::to_string(bus) + "-" + PortPath(ports, ports.size()), bus, ports,
+                                 descriptors, &entry, stage);
 }
 
 void UsbfsTestbed::Unplug(Entry& entry)
 {
+    entry.adapter->Removed(entry.devnode);
+    entry.gone.reset();
     umockdev_testbed_uevent(testbed_, entry.syspath.c_str(), "remove");
     umockdev_testbed_remove_device(testbed_, entry.syspath.c_str());
     entry.connection = 0;
@@ -171,7 +221,7 @@ std::string UsbfsTestbed::EnsureHubs(std::uint8_t bus, const std::vector<std::ui
     const std::string root = "usb" + std::to_string(bus);
     if (!hubs_.count(path + "/" + root)) {
         nextDeviceNumber_[bus] = 1;
-        AddUsbDevice(path, root, bus, {}, kHubDescriptors, nullptr);
+        AddUsbDevice(path, root, bus, {}, kHubDescriptors, nullptr, EnumerationStage::Bound);
         hubs_.insert(path + "/" + root);
     }
     path += "/" + root;
@@ -179,7 +229,7 @@ std::string UsbfsTestbed::EnsureHubs(std::uint8_t bus, const std::vector<std::ui
         const std::string name = std::to_string(bus) + "-" + PortPath(ports, depth);
         if (!hubs_.count(path + "/" + name)) {
             AddUsbDevice(path, name, bus, std::vector<std::uint8_t>(ports.begin(), ports.begin() + depth),
-                         kHubDescriptors, nullptr);
+                         kHubDescriptors, nullptr, EnumerationStage::Bound);
             hubs_.insert(path + "/" + name);
         }
         path += "/" + name;
@@ -189,7 +239,8 @@ std::string UsbfsTestbed::EnsureHubs(std::uint8_t bus, const std::vector<std::ui
 
 std::string UsbfsTestbed::AddUsbDevice(const std::string& parent, const std::string& name, std::uint8_t bus,
                                        const std::vector<std::uint8_t>& ports,
-                                       const std::vector<std::uint8_t>& descriptors, Entry* camera)
+                                       const std::vector<std::uint8_t>& descriptors, Entry* camera,
+                                       EnumerationStage stage)
 {
     const int number = nextDeviceNumber_[bus]++;
     char node[32];
@@ -198,7 +249,7 @@ std::string UsbfsTestbed::AddUsbDevice(const std::string& parent, const std::str
     const std::string devicePath = "/dev/" + std::string(node);
     if (camera) {
         // The handler is in place before the device is announced.
-        camera->adapter->Enumerated(devicePath, camera->connection);
+        camera->adapter->Enumerated(devicePath, camera->connection, stage);
         GError* error = nullptr;
         if (!umockdev_testbed_attach_ioctl(testbed_, devicePath.c_str(), camera->adapter->Handler(), &error)) {
             const std::string message = error ? error->message : "unknown error";
@@ -221,7 +272,8 @@ std::string UsbfsTestbed::AddUsbDevice(const std::string& parent, const std::str
     text += "A: devnum=" + std::to_string(number) + "\n";
     text += "A: devpath=" + (ports.empty() ? std::string("0") : PortPath(ports, ports.size())) + "\n";
     text += "A: speed=480\n";
-    text += "A: bConfigurationValue=1\n";
+    // Empty while the device is not configured.
+    text += std::string("A: bConfigurationValue=") + (stage == EnumerationStage::Unconfigured ? "" : "1") + "\n";
     text += "A: bNumConfigurations=1\n";
     text += "H: descriptors=" + Hex(descriptors) + "\n";
     GError* error = nullptr;

@@ -4,11 +4,13 @@
 
 #include <umockdev.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,11 +22,24 @@ namespace corvane::test {
 // devices: each camera has a sysfs device (descriptors, bus and device
 // numbers) below a root hub and any hubs its ports name, a device node
 // whose ioctls its UsbfsCamera answers, and uevents when it comes and goes.
-// The testbed follows the cameras: one that reboots or is unplugged leaves
-// sysfs, and comes back under a new device number.
+// The testbed follows the cameras as a kernel does: one that reboots or is
+// unplugged is noticed by its hub a moment later (kHubNotice), when it
+// leaves sysfs; it comes back under a new device number and goes through
+// enumeration (see EnumerationStage) at the pace set here. A camera's first
+// appearance on the testbed is complete at once, as for a camera plugged in
+// long before.
 // Only works in a process under umockdev's preload (umockdev-wrapper).
 class UsbfsTestbed {
 public:
+    // Real time, as the kernel's hub thread and uvcvideo's probe take it.
+    static constexpr std::chrono::milliseconds kHubNotice{20};
+    struct EnumerationPace {
+        // From the announcement until the configuration is set.
+        std::chrono::milliseconds configure{5};
+        // From then until uvcvideo has bound.
+        std::chrono::milliseconds bind{20};
+    };
+
     UsbfsTestbed();
     ~UsbfsTestbed();
     UsbfsTestbed(const UsbfsTestbed&) = delete;
@@ -39,6 +54,13 @@ public:
     // Brings sysfs in line with the cameras now (the testbed also does so on
     // its own thread).
     void Sync();
+    // Without a pace, a camera that comes back stays unconfigured until it
+    // is advanced by hand.
+    void SetEnumerationPace(std::optional<EnumerationPace> pace);
+    void Advance(UsbfsCamera& camera, EnumerationStage stage);
+    // While held, a camera that left is not noticed: its node stays, and
+    // its transfers end with protocol errors.
+    void HoldRemovals(bool hold);
 
     std::vector<UsbfsCamera*> Cameras();
 
@@ -48,26 +70,33 @@ public:
     std::string DeviceNode(const UsbfsCamera& camera);
 
 private:
+    using TimePoint = std::chrono::steady_clock::time_point;
     struct Entry {
         std::unique_ptr<UsbfsCamera> adapter;
         std::uint64_t connection = 0;
         std::string syspath;
         std::string devnode;
+        bool appeared = false;
+        TimePoint plugged;
+        std::optional<TimePoint> gone;
     };
 
     void SyncLocked();
     void Plug(Entry& entry, std::uint64_t connection);
     void Unplug(Entry& entry);
+    void AdvanceLocked(Entry& entry, EnumerationStage stage);
     std::string EnsureHubs(std::uint8_t bus, const std::vector<std::uint8_t>& ports);
     std::string AddUsbDevice(const std::string& parent, const std::string& name, std::uint8_t bus,
                              const std::vector<std::uint8_t>& ports, const std::vector<std::uint8_t>& descriptors,
-                             Entry* camera);
+                             Entry* camera, EnumerationStage stage);
 
     UMockdevTestbed* testbed_ = nullptr;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Entry>> entries_;
     std::set<std::string> hubs_;
     std::map<std::uint8_t, int> nextDeviceNumber_;
+    std::optional<EnumerationPace> pace_ = EnumerationPace{};
+    bool holdRemovals_ = false;
 
     std::condition_variable wake_;
     bool stopping_ = false;

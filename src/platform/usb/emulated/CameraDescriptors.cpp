@@ -89,24 +89,38 @@ std::vector<std::uint8_t> VideoControlDescriptors()
     return out;
 }
 
-std::vector<std::uint8_t> VideoStreamingDescriptors()
+constexpr unsigned kFrameLength = 30;
+
+void AppendFrame(std::vector<std::uint8_t>& out, std::uint8_t index, unsigned width, unsigned height)
 {
-    std::vector<std::uint8_t> out;
-    // Input header; its total length is patched in below.
-    Append(out, {14, kClassSpecificInterface, 0x01, 1, 0, 0, 0x82, 0, kOutputTerminalId, 0, 0, 0, 1, 0});
-    // MJPEG format with one 1280x720 frame at 30 frames a second.
-    Append(out, {11, kClassSpecificInterface, 0x06, 1, 1, 1, 1, 0, 0, 0, 0});
-    Append(out, {30, kClassSpecificInterface, 0x07, 1, 0});
-    Put16(out, 1280);
-    Put16(out, 720);
-    Put32(out, 1280UL * 720 * 16 * 30);
-    Put32(out, 1280UL * 720 * 16 * 30);
-    Put32(out, 1280UL * 720 * 2);
+    Append(out, {kFrameLength, kClassSpecificInterface, 0x07, index, 0});
+    Put16(out, width);
+    Put16(out, height);
+    Put32(out, static_cast<unsigned long>(width) * height * 16 * 30);
+    Put32(out, static_cast<unsigned long>(width) * height * 16 * 30);
+    Put32(out, static_cast<unsigned long>(width) * height * 2);
     Put32(out, 333333);
     out.push_back(1);
     Put32(out, 333333);
-    // Colour matching: BT.709, BT.709, SMPTE 170M.
-    Append(out, {6, kClassSpecificInterface, 0x0D, 1, 1, 4});
+}
+
+std::vector<std::uint8_t> VideoStreamingDescriptors(const StreamingFormats& streaming)
+{
+    std::vector<std::uint8_t> out;
+    // Input header with one bmaControls byte per format; its total length is
+    // patched in below.
+    Append(out, {13u + streaming.formats, kClassSpecificInterface, 0x01, streaming.formats, 0, 0, 0x82, 0,
+                 kOutputTerminalId, 0, 0, 0, 1});
+    out.insert(out.end(), streaming.formats, 0);
+    for (unsigned format = 1; format <= streaming.formats; ++format) {
+        // MJPEG; the first frame size is 1280x720 at 30 frames a second, the
+        // others smaller steps of it.
+        Append(out, {11, kClassSpecificInterface, 0x06, format, streaming.frameSizes, 1, 1, 0, 0, 0, 0});
+        for (unsigned frame = 0; frame < streaming.frameSizes; ++frame)
+            AppendFrame(out, static_cast<std::uint8_t>(frame + 1), 1280 - 4 * frame, 720 - 2 * frame);
+        // Colour matching: BT.709, BT.709, SMPTE 170M.
+        Append(out, {6, kClassSpecificInterface, 0x0D, 1, 1, 4});
+    }
 
     out[4] = static_cast<std::uint8_t>(out.size());
     out[5] = static_cast<std::uint8_t>(out.size() >> 8);
@@ -128,7 +142,14 @@ std::vector<std::uint8_t> DeviceDescriptor(const DeviceDescriptorFields& fields)
     return out;
 }
 
-std::vector<std::uint8_t> ConfigurationDescriptor()
+std::size_t ConfigurationLength(const StreamingFormats& streaming)
+{
+    static const std::size_t withoutStreaming = ConfigurationDescriptor({0, 0}).size();
+    return withoutStreaming + streaming.formats * (1u + 11u + 6u) +
+           std::size_t{streaming.formats} * streaming.frameSizes * kFrameLength;
+}
+
+std::vector<std::uint8_t> ConfigurationDescriptor(const StreamingFormats& streaming)
 {
     std::vector<std::uint8_t> out;
     // Configuration 1, two interfaces, bus-powered, 500 mA; total length patched below.
@@ -143,8 +164,8 @@ std::vector<std::uint8_t> ConfigurationDescriptor()
 
     Append(out, {9, kDescriptorInterface, kVideoStreamingInterface, 0, 1, kClassVideo, kSubclassVideoStreaming, 0,
                  0});
-    const auto streaming = VideoStreamingDescriptors();
-    out.insert(out.end(), streaming.begin(), streaming.end());
+    const auto formats = VideoStreamingDescriptors(streaming);
+    out.insert(out.end(), formats.begin(), formats.end());
     Append(out, {7, kDescriptorEndpoint, 0x82, 0x02, 0x00, 0x02, 0});
 
     out[2] = static_cast<std::uint8_t>(out.size());

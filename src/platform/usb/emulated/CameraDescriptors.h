@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,11 +39,25 @@ struct DeviceDescriptorFields {
     bool hasSerialNumber = true;
 };
 
+// The video the camera offers: MJPEG formats, each with the same number of
+// frame sizes. A camera with many of them has a configuration descriptor of
+// several KiB.
+struct StreamingFormats {
+    std::uint8_t formats = 1;
+    std::uint8_t frameSizes = 1;
+    friend bool operator==(const StreamingFormats&, const StreamingFormats&) = default;
+};
+
+// The length of the configuration descriptor with these formats.
+std::size_t ConfigurationLength(const StreamingFormats& streaming);
+
 std::vector<std::uint8_t> DeviceDescriptor(const DeviceDescriptorFields& fields);
 // The whole configuration: configuration, interface association, the
 // VideoControl interface with its class-specific descriptors and interrupt
-// endpoint, and the VideoStreaming interface with one MJPEG format.
-std::vector<std::uint8_t> ConfigurationDescriptor();
+// endpoint, and the VideoStreaming interface with its formats. Formats that
+// make it longer than 65535 bytes are not provided for (the profile refuses
+// them).
+std::vector<std::uint8_t> ConfigurationDescriptor(const StreamingFormats& streaming = {});
 std::vector<std::uint8_t> LanguagesDescriptor();
 // UTF-8 text as a UTF-16LE string descriptor, cut to what fits 255 bytes.
 std::vector<std::uint8_t> StringDescriptor(const std::string& text);

@@ -156,7 +156,7 @@ CameraProfile ReadCamera(const json& object)
     CheckKeys(object,
               {"vendorId", "productId", "recoveryProductId", "releaseNumber", "manufacturer", "productName",
                "serialNumber", "bus", "ports", "firmwareVersion", "eeprom", "latencyMs", "rebootDelayMs",
-               "finalizeMs", "faults"},
+               "finalizeMs", "formats", "frameSizes", "faults"},
               "a camera");
     CameraProfile camera;
     Read(object, "vendorId", camera.vendorId, 0xFFFF);
@@ -188,6 +188,13 @@ CameraProfile ReadCamera(const json& object)
     ReadMilliseconds(object, "latencyMs", camera.latency);
     ReadMilliseconds(object, "rebootDelayMs", camera.rebootDelay);
     ReadMilliseconds(object, "finalizeMs", camera.finalizeDuration);
+    Read(object, "formats", camera.streaming.formats, 0xFF);
+    Read(object, "frameSizes", camera.streaming.frameSizes, 0xFF);
+    if (camera.streaming.formats == 0 || camera.streaming.frameSizes == 0)
+        throw std::runtime_error("\"formats\" and \"frameSizes\" count from 1");
+    if (ConfigurationLength(camera.streaming) > 0xFFFF)
+        throw std::runtime_error("\"formats\" and \"frameSizes\" make a configuration descriptor longer than "
+                                 "65535 bytes");
     if (object.contains("faults"))
         camera.faults = ReadFaults(object.at("faults"));
     return camera;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/usb/emulated/CameraDescriptors.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -61,6 +63,7 @@ struct CameraProfile {
     std::chrono::milliseconds latency{0};
     std::chrono::milliseconds rebootDelay{3000};
     std::chrono::milliseconds finalizeDuration{6000};
+    StreamingFormats streaming;
     CameraFaults faults;
 
     // The maker's camera, running firmware older than the shipped images,

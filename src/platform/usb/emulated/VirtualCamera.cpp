@@ -188,7 +188,7 @@ std::vector<std::uint8_t> VirtualCamera::DeviceDescriptor()
 
 std::vector<std::uint8_t> VirtualCamera::ConfigurationDescriptor() const
 {
-    return emulated::ConfigurationDescriptor();
+    return emulated::ConfigurationDescriptor(profile_.streaming);
 }
 
 CameraReply VirtualCamera::Transfer(std::uint64_t connection, const SetupPacket& setup,

@@ -4,6 +4,7 @@
 #include "platform/log/Diagnostics.h"
 #include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbSubscribers.h"
+#include "platform/usb/libusb/KernelDescriptors.h"
 #include "platform/usb/libusb/LibusbStatus.h"
 
 #include <libusb.h>
@@ -12,10 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -23,8 +26,10 @@ namespace corvane::platform::usb::libusb {
 
 namespace {
 
-constexpr unsigned kTransferTimeoutMs = 5000;
 constexpr long kEventTimeoutUs = 200000;
+// libusb's Linux backend refuses a control transfer with more data.
+constexpr std::uint16_t kMaxControlData = 4096;
+constexpr std::uint8_t kRequestTypeMask = 0x60;
 constexpr int kMaxPortsInLocation = 6;
 
 UsbDeviceProperties PropertiesOf(libusb_device* device)
@@ -69,12 +74,20 @@ void ForEachAltSetting(const libusb_config_descriptor& config, Visit visit)
     }
 }
 
-UsbStatus ControlTransfer(libusb_device_handle* handle, DeviceRequest& request)
+std::chrono::milliseconds TimeoutFor(const DeviceRequest& request, const LibusbTimeouts& timeouts)
+{
+    if ((request.bmRequestType & kRequestTypeMask) == 0)
+        return timeouts.standard;
+    return (request.bmRequestType & kRequestDirectionIn) ? timeouts.read : timeouts.write;
+}
+
+UsbStatus ControlTransfer(libusb_device_handle* handle, DeviceRequest& request, const LibusbTimeouts& timeouts)
 {
     request.wLenDone = 0;
+    const auto timeout = static_cast<unsigned>(TimeoutFor(request, timeouts).count());
     const int result =
         libusb_control_transfer(handle, request.bmRequestType, request.bRequest, request.wValue, request.wIndex,
-                                static_cast<unsigned char*>(request.pData), request.wLength, kTransferTimeoutMs);
+                                static_cast<unsigned char*>(request.pData), request.wLength, timeout);
     if (result < 0)
         return StatusFromLibusb(result);
     request.wLenDone = static_cast<std::uint32_t>(result);
@@ -102,56 +115,116 @@ CameraPlace PlaceOf(libusb_device* device)
 // The camera opened in this process, shared by every device object that the
 // layers above open on it: the kernel driver is let go and the interface
 // claimed once, held until the last of them closes, and then the interface
-// is released and the driver attached again. The binding belongs to the
-// device, so it is kept here and not per device object.
+// is released and given back to the kernel's drivers. The binding belongs to
+// the device, so it is kept here and not per device object.
 class OpenCamera {
 public:
-    explicit OpenCamera(libusb_device_handle* handle) : handle_(handle) {}
+    OpenCamera(libusb_device_handle* handle, LibusbTimeouts timeouts) : handle_(handle), timeouts_(timeouts) {}
     ~OpenCamera()
     {
         for (auto number : claimed_)
             libusb_release_interface(handle_, number);
-        for (auto number : detached_)
-            libusb_attach_kernel_driver(handle_, number);
+        for (auto number : giveBack_) {
+            // Not found: no driver wants the interface (none is loaded);
+            // no device: the camera has gone, and its driver with it.
+            const int result = libusb_attach_kernel_driver(handle_, number);
+            if (result != LIBUSB_SUCCESS && result != LIBUSB_ERROR_NOT_FOUND && result != LIBUSB_ERROR_NO_DEVICE)
+                ReportDiagnostic(DiagnosticLevel::Warning, "USB: the camera's driver did not take interface " +
+                                                               std::to_string(number) + " back: " +
+                                                               libusb_error_name(result) +
+                                                               ". Unplug and replug the camera to use its video.");
+        }
         libusb_close(handle_);
     }
     OpenCamera(const OpenCamera&) = delete;
     OpenCamera& operator=(const OpenCamera&) = delete;
 
     libusb_device_handle* Handle() const { return handle_; }
+    const LibusbTimeouts& Timeouts() const { return timeouts_; }
 
+    // Claims the interface once per open: a claim that failed is not tried
+    // again, and its status stands for every later call.
     UsbStatus Claim(std::uint8_t number)
     {
         std::lock_guard lock(mutex_);
         if (claimed_.count(number))
             return kUsbSuccess;
-        const int active = libusb_kernel_driver_active(handle_, number);
-        if (active == 1) {
-            const int result = libusb_detach_kernel_driver(handle_, number);
-            if (result != LIBUSB_SUCCESS)
-                return StatusFromLibusb(result);
-            detached_.insert(number);
-        } else if (active < 0 && active != LIBUSB_ERROR_NOT_SUPPORTED) {
-            return StatusFromLibusb(active);
-        }
-        const int result = libusb_claim_interface(handle_, number);
+        if (const auto failed = failures_.find(number); failed != failures_.end())
+            return failed->second;
+        const int result = ClaimOnce(number);
         if (result != LIBUSB_SUCCESS) {
-            if (result == LIBUSB_ERROR_BUSY)
-                ReportDiagnostic(DiagnosticLevel::Error,
-                                 "USB: interface " + std::to_string(number) +
-                                     " of the camera is held by another program; close programs that use the "
-                                     "camera and try again.");
-            return StatusFromLibusb(result);
+            ReportClaimFailure(number, result);
+            return failures_[number] = StatusFromLibusb(result);
         }
         claimed_.insert(number);
         return kUsbSuccess;
     }
 
 private:
+    int ClaimOnce(std::uint8_t number)
+    {
+        const int active = libusb_kernel_driver_active(handle_, number);
+        if (active < 0 && active != LIBUSB_ERROR_NOT_SUPPORTED)
+            return active;
+        bool detached = false;
+        if (active == 1) {
+            const int result = Detach(number, detached);
+            if (result != LIBUSB_SUCCESS)
+                return result;
+        }
+        int result = libusb_claim_interface(handle_, number);
+        if (result == LIBUSB_ERROR_BUSY) {
+            // A driver bound between the check and the claim, as uvcvideo
+            // does while a camera enumerates: let it go once more.
+            const int detach = Detach(number, detached);
+            if (detach != LIBUSB_SUCCESS)
+                return detach;
+            result = libusb_claim_interface(handle_, number);
+        }
+        // An interface claimed while no driver had it yet keeps uvcvideo
+        // from binding to it later, and the kernel does not try again by
+        // itself: it is offered to the drivers at close as well.
+        if (result == LIBUSB_SUCCESS && active != LIBUSB_ERROR_NOT_SUPPORTED && (detached || active == 0))
+            giveBack_.insert(number);
+        return result;
+    }
+
+    // Not found is no failure: the driver has let go already.
+    int Detach(std::uint8_t number, bool& detached)
+    {
+        const int result = libusb_detach_kernel_driver(handle_, number);
+        if (result == LIBUSB_SUCCESS)
+            detached = true;
+        return result == LIBUSB_ERROR_NOT_FOUND ? LIBUSB_SUCCESS : result;
+    }
+
+    static void ReportClaimFailure(std::uint8_t number, int result)
+    {
+        const std::string interface = "USB: interface " + std::to_string(number) + " of the camera ";
+        switch (result) {
+        case LIBUSB_ERROR_BUSY:
+            ReportDiagnostic(DiagnosticLevel::Error, interface +
+                                                         "is held by another program; close programs that use the "
+                                                         "camera and try again.");
+            break;
+        case LIBUSB_ERROR_NOT_FOUND:
+            ReportDiagnostic(DiagnosticLevel::Error,
+                             interface + "is not there yet: the system is still setting the camera up. Try again "
+                                         "in a moment.");
+            break;
+        default:
+            ReportDiagnostic(DiagnosticLevel::Error,
+                             interface + "cannot be claimed: " + libusb_error_name(result) + ".");
+            break;
+        }
+    }
+
     libusb_device_handle* const handle_;
+    const LibusbTimeouts timeouts_;
     std::mutex mutex_;
     std::set<std::uint8_t> claimed_;
-    std::set<std::uint8_t> detached_;
+    std::map<std::uint8_t, UsbStatus> failures_;
+    std::set<std::uint8_t> giveBack_;
 };
 
 // What the services of one host share: the cameras open in this process and
@@ -199,7 +272,10 @@ public:
     UsbStatus Open() override { return kUsbSuccess; }
     UsbStatus Close() override { return kUsbSuccess; }
 
-    UsbStatus ControlRequest(DeviceRequest& request) override { return ControlTransfer(camera_->Handle(), request); }
+    UsbStatus ControlRequest(DeviceRequest& request) override
+    {
+        return ControlTransfer(camera_->Handle(), request, camera_->Timeouts());
+    }
 
 private:
     std::shared_ptr<OpenCamera> camera_;
@@ -217,7 +293,9 @@ public:
 
     UsbStatus DeviceRequest(usb::DeviceRequest& request) override
     {
-        return ControlTransfer(camera_->Handle(), request);
+        if (IsLongConfigurationRead(request))
+            return ReadKernelConfiguration(request);
+        return ControlTransfer(camera_->Handle(), request, camera_->Timeouts());
     }
 
     std::vector<std::uint8_t> FindInterfaces(std::uint8_t interfaceClass, std::uint8_t subclass) override
@@ -244,6 +322,34 @@ public:
     }
 
 private:
+    static bool IsLongConfigurationRead(const usb::DeviceRequest& request)
+    {
+        return request.bmRequestType == kRequestStandardDeviceIn && request.bRequest == kRequestGetDescriptor &&
+               request.wValue >> 8 == kDescriptorConfiguration && request.wLength > kMaxControlData;
+    }
+
+    // From the copy the kernel read when the camera enumerated: the answer
+    // the camera gives, which libusb cannot carry in one transfer.
+    UsbStatus ReadKernelConfiguration(usb::DeviceRequest& request)
+    {
+        request.wLenDone = 0;
+        libusb_device* device = libusb_get_device(camera_->Handle());
+        std::uint8_t ports[8] = {};
+        const int count = std::max(libusb_get_port_numbers(device, ports, sizeof ports), 0);
+        const std::span<const std::uint8_t> path(ports, static_cast<std::size_t>(count));
+        const auto configuration = KernelConfiguration(SysfsName(libusb_get_bus_number(device), path),
+                                                       static_cast<std::uint8_t>(request.wValue));
+        if (!configuration) {
+            ReportDiagnostic(DiagnosticLevel::Error, "USB: the system's copy of the camera's configuration "
+                                                     "descriptor cannot be read.");
+            return kUsbNotFound;
+        }
+        const std::size_t length = std::min<std::size_t>(configuration->size(), request.wLength);
+        std::memcpy(request.pData, configuration->data(), length);
+        request.wLenDone = static_cast<std::uint32_t>(length);
+        return kUsbSuccess;
+    }
+
     std::shared_ptr<OpenCamera> camera_;
     UsbDeviceProperties properties_;
 };
@@ -263,8 +369,9 @@ std::string OpenFailureText(const UsbDeviceProperties& properties, int result)
 
 class LibusbService final : public IUsbService {
 public:
-    LibusbService(libusb_device* device, std::shared_ptr<OpenCameras> cameras)
-        : device_(libusb_ref_device(device)), properties_(PropertiesOf(device)), cameras_(std::move(cameras))
+    LibusbService(libusb_device* device, std::shared_ptr<OpenCameras> cameras, LibusbTimeouts timeouts)
+        : device_(libusb_ref_device(device)), properties_(PropertiesOf(device)), cameras_(std::move(cameras)),
+          timeouts_(timeouts)
     {
     }
     ~LibusbService() override { libusb_unref_device(device_); }
@@ -288,9 +395,19 @@ public:
                 ReportDiagnostic(DiagnosticLevel::Error, OpenFailureText(properties_, result));
                 return StatusFromLibusb(result);
             }
+            // Announced before the system has set a configuration: it has no
+            // interface to claim yet.
+            int configuration = 0;
+            if (libusb_get_configuration(handle, &configuration) == LIBUSB_SUCCESS && configuration == 0) {
+                libusb_close(handle);
+                ReportDiagnostic(DiagnosticLevel::Error, "USB: the camera " + PlaceOf(device_).text +
+                                                             " is not set up yet (no configuration). Try again in "
+                                                             "a moment.");
+                return kUsbNotFound;
+            }
             // Closed under the lock, so that an open of the same camera waits for it.
-            camera = std::shared_ptr<OpenCamera>(new OpenCamera(handle), [weak = std::weak_ptr(cameras_)](
-                                                                             OpenCamera* closing) {
+            camera = std::shared_ptr<OpenCamera>(new OpenCamera(handle, timeouts_), [weak = std::weak_ptr(cameras_)](
+                                                                                        OpenCamera* closing) {
                 const auto cameras = weak.lock();
                 std::unique_lock<std::mutex> closeLock;
                 if (cameras)
@@ -307,6 +424,7 @@ private:
     libusb_device* device_;
     UsbDeviceProperties properties_;
     std::shared_ptr<OpenCameras> cameras_;
+    LibusbTimeouts timeouts_;
 };
 
 bool HasInterfaceClass(libusb_device* device, std::uint8_t interfaceClass)
@@ -324,6 +442,9 @@ bool HasInterfaceClass(libusb_device* device, std::uint8_t interfaceClass)
 } // namespace
 
 struct LibusbHost::Impl {
+    explicit Impl(LibusbTimeouts timeouts) : timeouts(timeouts) {}
+
+    const LibusbTimeouts timeouts;
     libusb_context* context = nullptr;
     const std::shared_ptr<OpenCameras> cameras = std::make_shared<OpenCameras>();
     UsbSubscribers subscribers;
@@ -380,7 +501,7 @@ struct LibusbHost::Impl {
     }
 };
 
-LibusbHost::LibusbHost() : impl_(std::make_unique<Impl>())
+LibusbHost::LibusbHost(LibusbTimeouts timeouts) : impl_(std::make_unique<Impl>(timeouts))
 {
     const int result = libusb_init(&impl_->context);
     if (result != LIBUSB_SUCCESS) {
@@ -411,7 +532,7 @@ std::vector<std::unique_ptr<IUsbService>> LibusbHost::Match(const UsbMatch& matc
             continue;
         if (match.interfaceClass && !HasInterfaceClass(list[i], *match.interfaceClass))
             continue;
-        services.push_back(std::make_unique<LibusbService>(list[i], impl_->cameras));
+        services.push_back(std::make_unique<LibusbService>(list[i], impl_->cameras, impl_->timeouts));
     }
     if (count >= 0)
         libusb_free_device_list(list, 1);
