@@ -16,13 +16,16 @@ struct OptionSpec {
 };
 
 // In the order of the usage text. "versioninfo" has no short form although
-// its usage fragment shows one: "-v" is not accepted.
+// its usage fragment shows one: "-v" is not accepted. "json" came later and
+// keeps out of the usage text, which fleet tools may already read; the
+// syntax summary and the manual page show it.
 constexpr OptionSpec kOptions[] = {
     {nullptr, "silentupdate", " --silentupdate", "run the unattended update in the console"},
     {"f", "force", " -f [--force]", "with --silentupdate, enable every task whose versions are known"},
     {"s", "stress", " -s [--stress]", "stress mode"},
     {nullptr, "versioninfo", " -v [--versioninfo]", "list the tasks with their versions"},
     {"h", "help", " -h [--help]", "show the usage text"},
+    {nullptr, "json", "", "with --versioninfo or --silentupdate, end with a JSON document on standard output"},
 };
 constexpr int kOptionCount = static_cast<int>(std::size(kOptions));
 constexpr int kHelpOption = 4;

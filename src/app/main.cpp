@@ -1,3 +1,4 @@
+#include "Frontends/common/JsonRun.h"
 #include "Frontends/common/WindowFace.h"
 #include "Frontends/common/cliwrapper.h"
 #include "app/CommandLineInfoEx.h"
@@ -9,6 +10,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -55,6 +57,7 @@ int main(int argc, char* argv[])
     const bool silentUpdate = options.GetOption("silentupdate");
     const bool force = options.GetOption("force");
     const bool versionInfo = options.GetOption("versioninfo");
+    const bool json = options.GetOption("json");
 
     // Before any thread starts, so that no thread takes them with their
     // default action, which would end the process in the middle of a write.
@@ -70,24 +73,32 @@ int main(int argc, char* argv[])
         return frontend::CorvaApplicationMain(argc, argv);
     }
 
+    // Before anything is written, so that standard output holds the document alone.
+    std::optional<fwupdate::clifrontend::JsonRun> document;
+    if (json)
+        document.emplace(version, build, versionInfo, force);
+
     auto wrapper = std::make_unique<fwupdate::clifrontend::cliwrapper>(app::CommandLineLogFile(), version, build, force);
+    const auto end = [&document, &wrapper](int status) { return document ? document->End(*wrapper, status) : status; };
     // Goes before the wrapper, so that no signal reaches a wrapper going away.
     const platform::StopSignalWatcher signals([&wrapper](int signal) { wrapper->Interrupt(signal); });
     if (!wrapper->Initialize()) {
         wrapper->Log("Error while intializing update controller");
-        return 1;
+        return end(1);
     }
     wrapper->InitializeTasks();
+    if (document)
+        document->SurveyCameras();
     // The camera is another updater's: it was not touched, and the run must
     // not go on as if no camera were there.
     if (platform::usb::CameraHeldElsewhere()) {
         wrapper->Log("ERROR: Unable to use the camera: another updater is using it.");
-        return 1;
+        return end(1);
     }
     if (versionInfo)
-        return 0;
+        return end(0);
     const int status = wrapper->PerformUpdate();
     if (status == 1)
         wrapper->Log("Error occured during update.");
-    return status;
+    return end(status);
 }

@@ -9,10 +9,11 @@
 namespace {
 
 const std::string kProgram = "/opt/corva/bin/corva-fwupdate";
-// The option library's syntax summary groups the short forms.
-const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo]\n";
+// The option library's syntax summary groups the short forms; the usage text
+// leaves out --json.
+const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json]\n";
 const std::string kUsage = kProgram + " --silentupdate -f [--force] -s [--stress] -v [--versioninfo] -h [--help]";
-const char* const kNames[] = {"silentupdate", "force", "stress", "versioninfo", "help"};
+const char* const kNames[] = {"silentupdate", "force", "stress", "versioninfo", "help", "json"};
 
 struct Case {
     std::vector<std::string> arguments;
@@ -70,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{{"--force", "-s"}, true, "", {{"force", ""}, {"stress", ""}}},
                     Case{{"--silentupdate", "--versioninfo"}, true, "", {{"silentupdate", ""}, {"versioninfo", ""}}},
                     Case{{"-fs"}, true, "", {{"force", ""}, {"stress", ""}}},
+                    Case{{"--silentupdate", "--json"}, true, "", {{"silentupdate", ""}, {"json", ""}}},
+                    Case{{"--json", "--json"}, false, kSyntax, {}},
                     Case{{"update"}, false, kSyntax, {}},
                     // Long names may be shortened while they stay unambiguous.
                     Case{{"--silent"}, true, "", {{"silentupdate", ""}}},

@@ -20,7 +20,7 @@ using corvane::test::MaskTimestamps;
 using corvane::test::ProgramRun;
 using corvane::test::ReadFile;
 
-const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo]\n";
+const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json]\n";
 const std::string kNoDisplay = "No display is available for the window. Use --silentupdate to update the camera, or "
                                "--versioninfo to list its firmware versions, from the console.\n";
 
@@ -312,8 +312,8 @@ TEST_F(Program, AStateFileThatCannotBeWrittenIsInTheRunsLog)
     const ProgramRun run = Run({"--silentupdate"});
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string message =
-        "Emulated camera: unable to write the state file " + state + "; the camera's new state is lost when the "
-        "program ends.";
+        "Emulated camera: unable to write the state file " + state +
+        ": No such file or directory; the camera's new state is lost when the program ends.";
     EXPECT_NE(run.errors.find(message + "\n"), std::string::npos) << run.errors;
     EXPECT_NE(LogFile().find("[T] ERROR:   " + message + "\n"), std::string::npos) << LogFile();
 }

@@ -39,6 +39,7 @@ installed_files() {
     usr/share/corva-fwupdate/Resources/VIDEO.bin \
     usr/share/corva-fwupdate/Resources/EEPROM.bin \
     usr/share/corva-fwupdate/Resources/profiles/camera-outdated.json \
+    usr/share/corva-fwupdate/Resources/corva-fwupdate-report.schema.json \
     usr/share/corva-fwupdate/Resources/translations/corva_ja.qm \
     usr/lib/udev/rules.d/70-corva-camera.rules \
     usr/share/applications/com.corva.fwupdate.desktop \
@@ -80,6 +81,16 @@ version_listing() {
      $output == *"Image: VIDEO	Target Version: 2.6.5012"* && $output == *"Image: EEPROM	Target Version: 1.6"* ]]
 }
 
+# The --json listing is the document alone, and the installed schema accepts it.
+json_listing() {
+  run_program --versioninfo --json >"$work/document.json" 2>/dev/null || { cat "$work/document.json"; return 1; }
+  python3 -c '
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1]))
+jsonschema.validators.validator_for(schema)(schema).validate(json.load(open(sys.argv[2])))
+' "$root/usr/share/corva-fwupdate/Resources/corva-fwupdate-report.schema.json" "$work/document.json"
+}
+
 usage_text() {
   local output
   output=$(run_program --help) || { echo "$output"; return 1; }
@@ -104,7 +115,7 @@ completion() {
     COMP_WORDS=(corva-fwupdate --v); COMP_CWORD=1; _corva_fwupdate
     [[ "${COMPREPLY[*]}" == "--versioninfo" ]] || { echo "--v: ${COMPREPLY[*]}"; exit 1; }
     COMP_WORDS=(corva-fwupdate -f --silentupdate ""); COMP_CWORD=3; _corva_fwupdate
-    [[ "${COMPREPLY[*]}" == "--versioninfo --stress -s --help -h" ]] || { echo "after -f: ${COMPREPLY[*]}"; exit 1; }
+    [[ "${COMPREPLY[*]}" == "--versioninfo --json --stress -s --help -h" ]] || { echo "after -f: ${COMPREPLY[*]}"; exit 1; }
   ' completion "$root/usr/share/bash-completion/completions/corva-fwupdate"
 }
 
@@ -135,6 +146,7 @@ check "unpacks into a scratch root" unpack
 check "installs the program, bundle, udev rule, desktop files, manual, completion and documents" installed_files
 check "depends on the libraries found by dpkg-shlibdeps" dependencies
 check "the installed program lists the emulated camera's versions from the installed bundle" version_listing
+check "the installed program's --json document matches the installed schema" json_listing
 check "the installed program prints the usage" usage_text
 check "lintian reports no error or warning" run_lintian
 check "desktop-file-validate accepts the desktop entry" \

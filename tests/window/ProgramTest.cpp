@@ -85,7 +85,7 @@ TEST_P(WindowPath, ReachesTheWindowFace)
 {
     ChildProcess program(Command(GetParam().arguments));
     if (GetParam().syntax) {
-        EXPECT_TRUE(program.ReadLine().ends_with(" [-fsh] [--silentupdate] [--versioninfo]"));
+        EXPECT_TRUE(program.ReadLine().ends_with(" [-fsh] [--silentupdate] [--versioninfo] [--json]"));
     }
     EXPECT_EQ(program.ReadLine(), "video");
     EXPECT_EQ(program.ReadLine(), "eeprom");

@@ -26,7 +26,7 @@ using util::LogLevel;
 
 constexpr std::chrono::nanoseconds kPollInterval{1'000'000'000};
 
-std::shared_ptr<util::ILogProvider> CreateFileSink(std::optional<util::OpenedLogFile>& file)
+std::shared_ptr<util::TextFileLogProvider> CreateFileSink(std::optional<util::OpenedLogFile>& file)
 {
     if (!file)
         throw std::runtime_error("no safe directory for the log file");
@@ -63,6 +63,8 @@ struct cliwrapper::Impl {
     bool force;
     // Handed to the file sink by Initialize.
     std::optional<util::OpenedLogFile> logFile;
+    std::optional<std::string> logFilePath;
+    std::vector<TaskListing> listing;
     std::string version;
     std::string build;
     std::unique_ptr<IUpdateController> controller;
@@ -82,7 +84,7 @@ struct cliwrapper::Impl {
 
     void SetImageProvider();
     void EnableTasks();
-    void ListTasks() const;
+    void ListTasks();
 };
 
 cliwrapper::cliwrapper(std::optional<util::OpenedLogFile> logFile, std::string version, std::string build, bool force,
@@ -118,7 +120,9 @@ bool cliwrapper::Initialize()
     d.consoleLogger = std::make_shared<ConsoleLogger>(static_cast<int>(LogLevel::Info));
     logger->AddLogProvider(d.consoleLogger);
     try {
-        logger->AddLogProvider(CreateFileSink(d.logFile));
+        const auto fileSink = CreateFileSink(d.logFile);
+        d.logFilePath = fileSink->GetFileName();
+        logger->AddLogProvider(fileSink);
     } catch (const std::runtime_error& error) {
         std::cout << "ERROR: Unable to create text file logger: " << error.what() << "\n";
     }
@@ -167,15 +171,24 @@ void cliwrapper::Impl::EnableTasks()
     }
 }
 
-void cliwrapper::Impl::ListTasks() const
+void cliwrapper::Impl::ListTasks()
 {
+    listing.clear();
     Log("Tasks:\n", LogLevel::Info);
     for (const IUpdateTask* task : controller->GetTasks()) {
         const std::string id = task->GetId();
         const DeviceInfo device = task->GetDeviceInfo(false);
         const ImageInfo image = task->GetImageInfo();
+        TaskListing& listed = listing.emplace_back();
+        listed.id = id;
+        listed.name = task->GetName();
+        listed.enabled = controller->IsTaskEnabled(id);
+        if (device.present)
+            listed.deviceVersion = device.version;
+        if (image.present)
+            listed.imageVersion = image.version;
         Log("  " + id, LogLevel::Info);
-        Log(std::string("    Enabled: ") + (controller->IsTaskEnabled(id) ? "yes" : "no"), LogLevel::Info);
+        Log(std::string("    Enabled: ") + (listed.enabled ? "yes" : "no"), LogLevel::Info);
         Log("    Device: " + (device.present ? device.name + "\tVersion: " + device.version : "(none)"),
             LogLevel::Info);
         Log("    Image: " + (image.present ? image.name + "\tTarget Version: " + image.version : "(none)"),
@@ -183,8 +196,8 @@ void cliwrapper::Impl::ListTasks() const
         if (device.present && image.present) {
             const VersionComparator compare = task->GetVersionComparator();
             assert(compare && "compare");
-            Log(std::string("    => ") + GetVersionRelationString(compare(device.version, image.version)) + "\n",
-                LogLevel::Info);
+            listed.relation = compare(device.version, image.version);
+            Log(std::string("    => ") + GetVersionRelationString(*listed.relation) + "\n", LogLevel::Info);
         }
     }
 }
@@ -242,6 +255,21 @@ void cliwrapper::Log(std::string text)
 void cliwrapper::Interrupt(int signal)
 {
     impl_->interruption.OnSignal(signal);
+}
+
+const std::vector<TaskListing>& cliwrapper::GetListing() const
+{
+    return impl_->listing;
+}
+
+int cliwrapper::GetErrorCode() const
+{
+    return impl_->controller ? impl_->controller->GetErrorCode() : kNoError;
+}
+
+const std::optional<std::string>& cliwrapper::GetLogFilePath() const
+{
+    return impl_->logFilePath;
 }
 
 const char* GetVersionRelationString(VersionRelation relation)

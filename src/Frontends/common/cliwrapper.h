@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::fwupdate::clifrontend {
 
@@ -16,6 +17,17 @@ namespace corvane::fwupdate::clifrontend {
 struct CliEngine {
     std::function<std::unique_ptr<IUpdateController>()> createController;
     std::function<bool(IUpdateController&)> registerBackend;
+};
+
+// One task as the listing showed it; the versions and their relation only
+// where the records were there.
+struct TaskListing {
+    std::string id;
+    std::string name;
+    bool enabled = false;
+    std::optional<std::string> deviceVersion;
+    std::optional<std::string> imageVersion;
+    std::optional<VersionRelation> relation;
 };
 
 // The unattended front end: prepares the controller with a console and a file
@@ -51,6 +63,13 @@ public:
     // the process with 1; otherwise the first one does (see
     // UpdateInterruption).
     void Interrupt(int signal);
+
+    // The tasks as InitializeTasks listed them.
+    const std::vector<TaskListing>& GetListing() const;
+    // The controller's error code; kNoError before there is one.
+    int GetErrorCode() const;
+    // Where the run's log goes, when it has a log file.
+    const std::optional<std::string>& GetLogFilePath() const;
 
 private:
     struct Impl;

@@ -1,0 +1,97 @@
+#include "Frontends/common/JsonReport.h"
+
+#include "fwupdate/ErrorCodes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace corvane::fwupdate::clifrontend {
+
+namespace {
+
+// Fields in the order a person reads them.
+using Json = nlohmann::ordered_json;
+
+Json OrNull(const std::optional<std::string>& text)
+{
+    return text ? Json(*text) : Json(nullptr);
+}
+
+// Four hexadecimal digits, as lsusb and udev show USB ids.
+std::string UsbIdText(std::uint16_t id)
+{
+    char text[5];
+    std::snprintf(text, sizeof text, "%04x", id);
+    return text;
+}
+
+const char* RelationName(VersionRelation relation)
+{
+    switch (relation) {
+    case VersionRelation::TargetNewer:
+        return "targetNewer";
+    case VersionRelation::TargetSame:
+        return "targetSame";
+    case VersionRelation::TargetOlder:
+        return "targetOlder";
+    case VersionRelation::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
+Json CameraJson(const CameraFound& camera)
+{
+    return {
+        {"productName", OrNull(camera.productName)},
+        {"serialNumber", OrNull(camera.serialNumber)},
+        {"usbLocation", UsbLocationText(camera.locationId)},
+        {"vendorId", UsbIdText(camera.vendorId)},
+        {"productId", UsbIdText(camera.productId)},
+        {"recoveryMode", camera.recoveryMode},
+    };
+}
+
+Json TaskJson(const TaskListing& task)
+{
+    return {
+        {"id", task.id},
+        {"name", task.name},
+        {"deviceVersion", OrNull(task.deviceVersion)},
+        {"imageVersion", OrNull(task.imageVersion)},
+        {"relation", task.relation ? Json(RelationName(*task.relation)) : Json(nullptr)},
+        {"enabled", task.enabled},
+    };
+}
+
+} // namespace
+
+std::string JsonReportText(const JsonReport& report)
+{
+    Json cameras = Json::array();
+    for (const auto& camera : report.cameras)
+        cameras.push_back(CameraJson(camera));
+    Json tasks = Json::array();
+    for (const auto& task : report.tasks)
+        tasks.push_back(TaskJson(task));
+    const Json document = {
+        {"format", kJsonReportFormat},
+        {"program", {{"version", report.version}, {"build", report.build}}},
+        {"mode", report.listingOnly ? "versioninfo" : "silentupdate"},
+        {"force", report.force},
+        {"cameras", cameras},
+        {"tasks", tasks},
+        {"outcome",
+         {
+             {"exitStatus", report.exitStatus},
+             {"errorCode", report.errorCode == kNoError ? Json(nullptr) : Json(report.errorCode)},
+             {"errorDescription", OrNull(report.errorDescription)},
+         }},
+        {"logFile", OrNull(report.logFile)},
+    };
+    // Texts from a camera need not be UTF-8; they must not stop the document.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+} // namespace corvane::fwupdate::clifrontend

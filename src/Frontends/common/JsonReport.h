@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Frontends/common/CameraSurvey.h"
+#include "Frontends/common/cliwrapper.h"
+#include "fwupdate/ErrorCodes.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::fwupdate::clifrontend {
+
+// Bumped when a field changes meaning or goes away; new fields keep it.
+inline constexpr int kJsonReportFormat = 1;
+
+// What a console run tells a fleet tool with --json, as
+// Resources/corva-fwupdate-report.schema.json describes it.
+struct JsonReport {
+    std::string version;
+    std::string build;
+    // --versioninfo (also when given with --silentupdate), or the update.
+    bool listingOnly = false;
+    bool force = false;
+    std::vector<CameraFound> cameras;
+    std::vector<TaskListing> tasks;
+    int exitStatus = 0;
+    // The controller's error code.
+    int errorCode = kNoError;
+    // The code's text in English, when it has one.
+    std::optional<std::string> errorDescription;
+    std::optional<std::string> logFile;
+};
+
+// The document: one pretty-printed JSON object and a line break.
+std::string JsonReportText(const JsonReport& report);
+
+} // namespace corvane::fwupdate::clifrontend
