@@ -16,6 +16,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # unpacked and run, and checked by lintian and the desktop's validators.
 "$root/scripts/package.sh"
 "$root/tests/packaging/package-test.sh" "$root"/build/package/corva-fwupdate_*.deb
+"$root/tests/ansible/playbook-test.sh" "$root"/build/package/corva-fwupdate_*.deb
 
 tsan="$root/build/tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

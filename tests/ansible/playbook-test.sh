@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Runs the Ansible rollout of contrib/ansible against this machine (local
+# connection) on emulated cameras, one per inventory host, each with its own
+# camera state and log folder from the inventory's environment variables:
+# an update of two outdated cameras, the same again (nothing to update), and
+# a batch whose first camera fails, which stops the rollout.
+#   tests/ansible/playbook-test.sh <package.deb | program>
+# A package is unpacked into a scratch root and its program is used there.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+target=$(realpath "${1:?usage: playbook-test.sh <package.deb | program>}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [[ $target == *.deb ]]; then
+  dpkg -x "$target" "$work/root" || exit 1
+  program="$work/root/usr/bin/corva-fwupdate"
+else
+  program=$target
+fi
+results="$work/results"
+output="$work/output"
+
+# A second camera with a serial number of its own.
+sed 's/"CV0000000001"/"CV0000000002"/' \
+  "$(dirname "$program")/../share/corva-fwupdate/Resources/profiles/camera-outdated.json" >"$work/camera-b.json"
+
+passed=0
+failed=0
+# check <name> <command...>: runs the command, its output kept for a failure.
+check() {
+  local name=$1
+  shift
+  if "$@" >"$work/check" 2>&1; then
+    echo "ok: $name"
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $name"
+    sed 's/^/    /' "$work/check"
+    failed=$((failed + 1))
+  fi
+}
+
+# host <name> <profile> <folder>: an inventory host whose program runs on an
+# emulated camera with its state, logs and locks in the folder.
+host() {
+  mkdir -p "$3/runtime"
+  cat <<EOF
+    $1:
+      corva_fwupdate_environment:
+        CORVA_USB_BACKEND: emulated
+        CORVA_EMULATED_CAMERA: $2
+        CORVA_EMULATED_STATE: $3/camera.json
+        CORVA_TIME_SCALE: "50"
+        CORVA_LOG_DIR: $3/log
+        XDG_STATE_HOME: $3/state
+        XDG_RUNTIME_DIR: $3/runtime
+        CORVA_POWER_SUPPLY_DIR: $3/no-power-supplies
+EOF
+}
+
+# inventory <file> <profile of camera-a> <profile of camera-b> <round>
+inventory() {
+  {
+    echo "corva_cameras:"
+    echo "  hosts:"
+    host camera-a "$2" "$work/$4/a"
+    host camera-b "$3" "$work/$4/b"
+    cat <<EOF
+  vars:
+    ansible_connection: local
+    ansible_python_interpreter: /usr/bin/python3
+    corva_fwupdate_become: false
+    corva_fwupdate_install: false
+    corva_fwupdate_program: $program
+    corva_fwupdate_settle_delay: 1
+    corva_fwupdate_results_dir: $results
+EOF
+  } >"$1"
+}
+
+# playbook <inventory> <extra arguments...>: its output in $output, its
+# status returned.
+playbook() {
+  local inventory=$1
+  shift
+  rm -rf "$results"
+  env -u CORVA_BUNDLE_DIR ANSIBLE_CONFIG="$root/contrib/ansible/ansible.cfg" ANSIBLE_LOCAL_TEMP="$work/ansible-tmp" \
+    ANSIBLE_NOCOLOR=1 ansible-playbook -i "$inventory" "$root/contrib/ansible/corva-fwupdate.yml" "$@" >"$output" 2>&1
+}
+
+# summary_is <expected text>: the summary on the control node, and in the
+# playbook's output.
+summary_is() {
+  local summary
+  summary=$(<"$results/summary.txt") || return 1
+  diff <(echo "$1") <(echo "$summary") || return 1
+  local line
+  while IFS= read -r line; do
+    grep -qF -- "$line" "$output" || { echo "not in the output: $line"; cat "$output"; return 1; }
+  done <<<"$1"
+}
+
+recap_is() {
+  grep -E "^$1 +: ok=[0-9]+ +changed=$2 +unreachable=0 +failed=$3 " "$output" || { cat "$output"; return 1; }
+}
+
+# The document recorded for the host validates against the shipped schema.
+document_of() {
+  python3 -c '
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1]))
+document = json.load(open(sys.argv[2]))
+jsonschema.validators.validator_for(schema)(schema).validate(document)
+assert document["outcome"]["exitStatus"] == int(sys.argv[3]), document["outcome"]
+' "$(dirname "$program")/../share/corva-fwupdate/Resources/corva-fwupdate-report.schema.json" \
+    "$results/$1.json" "$2"
+}
+
+# The fetched log is this run's alone: one banner, and the line that ends it.
+log_of() {
+  local log="$results/$1.log"
+  [[ $(grep -c '^>>>> Corva Firmware Update Tool' "$log") == 1 ]] && grep -qF -- "$2" "$log" || { cat "$log"; return 1; }
+}
+
+inventory "$work/first.yml" camera-outdated "$work/camera-b.json" first
+check "the first rollout updates both cameras" playbook "$work/first.yml"
+check "its summary shows each camera's versions before and after" summary_is "$(cat <<'EOF'
+HOST      CAMERA        VIDEO                 EEPROM      OUTCOME
+camera-a  CV0000000001  2.5.4660 -> 2.6.5012  1.5 -> 1.6  updated
+camera-b  CV0000000002  2.5.4660 -> 2.6.5012  1.5 -> 1.6  updated
+EOF
+)"
+check "each updated host counts as changed" recap_is camera-a 1 0
+check "the recorded document matches the schema" document_of camera-b 0
+check "the fetched log is the run's" log_of camera-a "Update successful."
+
+check "the second rollout has nothing to update and succeeds" playbook "$work/first.yml"
+check "its summary says so" summary_is "$(cat <<'EOF'
+HOST      CAMERA        VIDEO                 EEPROM      OUTCOME
+camera-a  CV0000000001  2.6.5012 -> 2.6.5012  1.6 -> 1.6  nothing to update
+camera-b  CV0000000002  2.6.5012 -> 2.6.5012  1.6 -> 1.6  nothing to update
+EOF
+)"
+check "no host counts as changed" recap_is camera-b 0 0
+check "the log of the second run is fetched alone" log_of camera-b "Warning: No enabled tasks. Nothing to do."
+
+inventory "$work/failing.yml" finalize-failed camera-outdated failing
+failing_rollout() {
+  playbook "$work/failing.yml" -e corva_fwupdate_serial=1 -e corva_fwupdate_max_fail_percentage=0
+  [[ $? == 2 ]] || { cat "$output"; return 1; }
+}
+check "a failing camera fails the rollout" failing_rollout
+failure_reported() {
+  sed -n '/^fatal: \[camera-a\]: FAILED!/,/^$/p' "$output" | tr -s ' \n' ' ' | grep -F "$1" || { cat "$output"; return 1; }
+}
+check "the failing host is reported with the camera's error" \
+  failure_reported "corva-fwupdate ended with 1: The camera could not finish installing the firmware. Keep it connected and try again. (error 127)"
+check "the rollout stops before the next batch" summary_is "$(cat <<'EOF'
+HOST      CAMERA        VIDEO                 EEPROM      OUTCOME
+camera-a  CV0000000001  2.5.4660 -> 2.5.4660  1.5 -> 1.5  failed (127: The camera could not finish installing the firmware. Keep it connected and try again.)
+camera-b  -             -                     -           not run
+EOF
+)"
+check "the failing host's counts" recap_is camera-a 0 1
+check "the camera of the next batch is untouched" test ! -e "$work/failing/b/camera.json" -a ! -e "$work/failing/b/log"
+check "the failed run's document and log are fetched" \
+  bash -c "$(declare -f document_of log_of); program='$program' results='$results'; document_of camera-a 1 && log_of camera-a 'Update failed.'"
+
+echo "ansible: $passed passed, $failed failed"
+((failed == 0))
