@@ -1,0 +1,91 @@
+// Requests that the camera answers late, or not in time: the harness
+// completes URBs from its own thread and lets a discard cancel one that
+// waits, as the kernel does.
+#include "platform/usb/UsbIds.h"
+#include "platform/usb/UsbStatus.h"
+#include "usbfs/UsbfsFixture.h"
+#include "util/guid.h"
+#include "uvc/UvcDeviceFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <thread>
+
+using namespace std::chrono_literals;
+using namespace corvane::platform::usb;
+using corvane::platform::usb::libusb::LibusbTimeouts;
+using corvane::test::UsbfsTest;
+using corvane::util::guid;
+using corvane::util::UsbId;
+using corvane::uvc::UvcDeviceFactory;
+
+namespace {
+
+const guid kDeviceInfo("69678ee4-410f-40db-a850-7420d7d8240e");
+const guid kTestDebug("1f5d4ca9-de11-4487-840d-50933c8ec8d1");
+const UsbId kCamera{kCorvaVendorId, kCameraProductId};
+
+TEST_F(UsbfsTest, ATransferCompletesWhenTheCameraAnswersLater)
+{
+    auto& camera = Add();
+    StartLibusb();
+    auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
+    ASSERT_TRUE(device);
+    camera.HoldTransfers(true);
+    // The camera answers once the request waits at it.
+    std::thread answer([&] {
+        while (camera.PendingTransfers() == 0)
+            std::this_thread::yield();
+        camera.HoldTransfers(false);
+    });
+    std::vector<std::uint8_t> version;
+    EXPECT_TRUE(device->GetXuControl(kDeviceInfo, 1, version));
+    answer.join();
+    EXPECT_EQ(version, (std::vector<std::uint8_t>{5, 2, 0x34, 0x12}));
+}
+
+TEST_F(UsbfsTest, ARequestTheCameraDoesNotAnswerInTimeIsCancelledAndReportedAsATimeout)
+{
+    // Each direction has its own limit: the one that runs out is the one
+    // the request waits under.
+    struct Case {
+        const char* what;
+        LibusbTimeouts timeouts;
+        bool write;
+    };
+    auto& camera = Add();
+    for (const auto& c : {Case{"a read", {5s, 20ms, 5s}, false}, Case{"a write", {5s, 5s, 20ms}, true}}) {
+        SCOPED_TRACE(c.what);
+        StartLibusb(c.timeouts);
+        auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
+        ASSERT_TRUE(device);
+        camera.Camera().ClearRequests();
+        camera.ClearIoctls();
+
+        camera.HoldTransfers(true);
+        std::vector<std::uint8_t> version;
+        const auto late = c.write ? device->SetXuControl(kTestDebug, 3, {0x10, 0x00})
+                                  : device->GetXuControl(kDeviceInfo, 1, version);
+        EXPECT_FALSE(late);
+        EXPECT_EQ(late.GetError(), kUsbTimeout);
+        EXPECT_EQ(camera.PendingTransfers(), 0u) << "discarded";
+        const auto ioctls = camera.Ioctls();
+        EXPECT_TRUE(std::any_of(ioctls.begin(), ioctls.end(), [](const auto& ioctl) {
+            return ioctl.request == USBDEVFS_DISCARDURB && ioctl.error == 0;
+        }));
+        EXPECT_TRUE(camera.Camera().Requests().empty()) << "cancelled before the camera saw it";
+
+        camera.HoldTransfers(false);
+        EXPECT_TRUE(device->GetXuControl(kDeviceInfo, 1, version)) << "the next request goes through";
+        EXPECT_TRUE(device->SetXuControl(kTestDebug, 3, {0x10, 0x00}));
+        device.reset();
+        hostScope.reset();
+        host.reset();
+    }
+}
+
+} // namespace
