@@ -85,8 +85,10 @@ playbook() {
   local inventory=$1
   shift
   rm -rf "$results"
-  env -u CORVA_BUNDLE_DIR ANSIBLE_CONFIG="$root/contrib/ansible/ansible.cfg" ANSIBLE_LOCAL_TEMP="$work/ansible-tmp" \
-    ANSIBLE_NOCOLOR=1 ansible-playbook -i "$inventory" "$root/contrib/ansible/corva-fwupdate.yml" "$@" >"$output" 2>&1
+  # Ansible's own files in the scratch folder, not in the user's home.
+  env -u CORVA_BUNDLE_DIR ANSIBLE_CONFIG="$root/contrib/ansible/ansible.cfg" ANSIBLE_NOCOLOR=1 \
+    ANSIBLE_HOME="$work/ansible" ANSIBLE_REMOTE_TMP="$work/ansible/tmp" \
+    ansible-playbook -i "$inventory" "$root/contrib/ansible/corva-fwupdate.yml" "$@" >"$output" 2>&1
 }
 
 # summary_is <expected text>: the summary on the control node, and in the
