@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -205,10 +206,9 @@ TEST_F(EmulatedUsbHostTest, ASecondHostOnTheStateFileOpensNothingAndWritesNothin
     EXPECT_TRUE(CameraHeldElsewhere());
 
     first.reset();
-    ASSERT_TRUE(std::filesystem::exists(path));
-    std::filesystem::remove(path);
     EXPECT_EQ(second->Match({kCorvaVendorId, kCameraProductId, {}})[0]->Open(device), kUsbExclusiveAccess)
         << "a host that started refused stays so";
+    corvane::test::Xu(*second->Cameras()[0], corvane::test::kSetCur, kTestDebugUnitId, 4, {0x42});
     second.reset();
     EXPECT_FALSE(std::filesystem::exists(path)) << "the refused host wrote no state";
 }
@@ -223,7 +223,7 @@ TEST_F(EmulatedUsbHostTest, EnvironmentSelectsAShippedProfileAndTheStateFile)
         ScopedHost reset(nullptr);
         EXPECT_EQ(Host()->Match({kCorvaVendorId, kCameraProductId, {}}).size(), 2u);
     }
-    EXPECT_TRUE(std::filesystem::exists(dir / "state.json")) << "written when the host goes";
+    EXPECT_FALSE(std::filesystem::exists(dir / "state.json")) << "nothing changed";
 
     ::setenv("CORVA_EMULATED_CAMERA", (dir / "missing.json").c_str(), 1);
     {
@@ -246,18 +246,42 @@ TEST_F(EmulatedUsbHostTest, CamerasFromTheEnvironmentKeepNoRequests)
     EXPECT_TRUE(camera.Requests().empty());
 }
 
-TEST_F(EmulatedUsbHostTest, TimeScaleInstallsAScaledClock)
+TEST_F(EmulatedUsbHostTest, TimeScaleInstallsAScaledClockWithinItsRange)
 {
-    ::setenv("CORVA_TIME_SCALE", "40", 1);
     ::setenv("CORVA_EMULATED_CAMERA", "no-camera", 1);
-    {
+    for (const char* text : {"40", "0.001", "1000000", "2.5"}) {
+        ::setenv("CORVA_TIME_SCALE", text, 1);
         ScopedClock restore(clock);
         CreateHostFromEnvironment();
         auto scaled = std::dynamic_pointer_cast<corvane::platform::ScaledClock>(corvane::platform::Clock());
-        ASSERT_TRUE(scaled);
-        EXPECT_EQ(scaled->Factor(), 40.0);
+        ASSERT_TRUE(scaled) << text;
+        EXPECT_EQ(scaled->Factor(), std::stod(text));
+    }
+    for (const char* text : {"inf", "1e300", "nan", "0", "-1", "0.0009", "1000001", "40x", " 40", "0x10"}) {
+        ::setenv("CORVA_TIME_SCALE", text, 1);
+        ScopedClock restore(clock);
+        testing::internal::CaptureStderr();
+        CreateHostFromEnvironment();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Ignoring CORVA_TIME_SCALE \"" + std::string(text) +
+                      "\": not a number from 0.001 to 1000000; the emulation runs in real time.\n");
+        EXPECT_EQ(corvane::platform::Clock(), clock) << text;
     }
     ::unsetenv("CORVA_TIME_SCALE");
+    ::unsetenv("CORVA_EMULATED_CAMERA");
+}
+
+TEST_F(EmulatedUsbHostTest, AProfileThatIsNotARegularFileIsRefused)
+{
+    corvane::test::TempDir dir;
+    const auto pipe = dir / "pipe.json";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ::setenv("CORVA_EMULATED_CAMERA", pipe.c_str(), 1);
+    testing::internal::CaptureStderr();
+    const auto host = CreateHostFromEnvironment();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Emulated camera: profile " + pipe.string() + ": is a named pipe, not a regular file\n");
+    EXPECT_TRUE(host->Cameras().empty());
     ::unsetenv("CORVA_EMULATED_CAMERA");
 }
 

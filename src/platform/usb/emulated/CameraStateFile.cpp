@@ -1,103 +1,98 @@
 #include "platform/usb/emulated/CameraStateFile.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/files/RegularFile.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace corvane::platform::usb::emulated {
 
-using nlohmann::json;
-
 namespace {
 
-std::string ToHex(const std::vector<std::uint8_t>& bytes)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (auto byte : bytes) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0x0F]);
-    }
-    return text;
-}
-
-std::optional<std::vector<std::uint8_t>> FromHex(const std::string& text)
-{
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = nibble(text[i]);
-        const int low = nibble(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
-    }
-    return bytes;
-}
+// More changed bytes than this are written as a whole new file.
+constexpr std::size_t kMostBytesInPlace = 16;
 
 } // namespace
 
 CameraStateFile::CameraStateFile(std::filesystem::path path) : path_(std::move(path)) {}
 
-void CameraStateFile::Load(const std::vector<std::shared_ptr<VirtualCamera>>& cameras) const
+void CameraStateFile::Load()
 {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in)
-        return;
-    const json document = json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), nullptr,
-                                      false);
-    if (!document.is_object() || !document.contains("cameras") || !document.at("cameras").is_object())
-        return;
-    const auto& saved = document.at("cameras");
-    for (const auto& camera : cameras) {
-        if (!saved.contains(camera->SerialNumber()))
-            continue;
-        const auto& entry = saved.at(camera->SerialNumber());
-        if (!entry.is_object() || !entry.contains("firmwareVersion") || !entry.contains("eeprom") ||
-            !entry.at("firmwareVersion").is_string() || !entry.at("eeprom").is_string())
-            continue;
-        const auto firmware = FirmwareVersion::Parse(entry.at("firmwareVersion").get<std::string>());
-        const auto eeprom = FromHex(entry.at("eeprom").get<std::string>());
-        if (firmware && eeprom && eeprom->size() == kEepromSize)
-            camera->Restore(CameraState{*firmware, *eeprom});
-    }
+    const auto text = ReadRegularFile(path_, FollowLinks::No);
+    states_ = text ? ParseCameraStates(*text) : CameraStates{};
 }
 
-bool CameraStateFile::Save(const std::vector<std::shared_ptr<VirtualCamera>>& cameras) const
+std::optional<CameraState> CameraStateFile::Find(const std::string& serialNumber) const
 {
-    json saved = json::object();
-    for (const auto& camera : cameras) {
-        const auto state = camera->State();
-        saved[camera->SerialNumber()] = {{"firmwareVersion", state.firmware.ToString()},
-                                         {"eeprom", ToHex(state.eeprom)}};
-    }
-    const json document = {{"cameras", saved}};
-    auto temporary = path_;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << document.dump(2) << '\n';
-        if (!out)
+    const auto found = states_.find(serialNumber);
+    if (found == states_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void CameraStateFile::Save(const CameraStates& changed)
+{
+    if (SaveInPlace(changed))
+        return;
+    CameraStates states = states_;
+    for (const auto& [serial, state] : changed)
+        states[serial] = state;
+    std::map<std::string, std::size_t> offsets;
+    written_ = ReplaceRegularFile(path_, FormatCameraStates(states, &offsets));
+    states_ = std::move(states);
+    eepromOffsets_ = std::move(offsets);
+}
+
+bool CameraStateFile::SaveInPlace(const CameraStates& changed)
+{
+    struct stat mine {};
+    struct stat there {};
+    if (!written_ || fstat(written_.get(), &mine) != 0 || lstat(path_.c_str(), &there) != 0 ||
+        mine.st_ino != there.st_ino || mine.st_dev != there.st_dev)
+        return false;
+    struct Change {
+        std::size_t at;
+        std::uint8_t byte;
+    };
+    std::vector<Change> changes;
+    for (const auto& [serial, state] : changed) {
+        const auto saved = states_.find(serial);
+        const auto offset = eepromOffsets_.find(serial);
+        if (saved == states_.end() || offset == eepromOffsets_.end() || !(saved->second.firmware == state.firmware) ||
+            saved->second.eeprom.size() != state.eeprom.size())
             return false;
+        const auto& before = saved->second.eeprom;
+        const auto& after = state.eeprom;
+        // Compared a block at a time: usually a single byte differs.
+        constexpr std::size_t kBlock = 512;
+        for (std::size_t block = 0; block < after.size(); block += kBlock) {
+            const std::size_t end = std::min(block + kBlock, after.size());
+            if (std::memcmp(before.data() + block, after.data() + block, end - block) == 0)
+                continue;
+            for (std::size_t i = block; i < end; ++i) {
+                if (before[i] == after[i])
+                    continue;
+                if (changes.size() == kMostBytesInPlace)
+                    return false;
+                changes.push_back({offset->second + 2 * i, after[i]});
+            }
+        }
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path_, error);
-    return !error;
+    for (const auto& change : changes) {
+        errno = 0;
+        if (pwrite(written_.get(), HexByte(change.byte).data(), 2, static_cast<off_t>(change.at)) != 2)
+            throw std::runtime_error(errno ? std::strerror(errno) : "short write");
+    }
+    for (const auto& [serial, state] : changed)
+        states_[serial].eeprom = state.eeprom;
+    return true;
 }
 
 } // namespace corvane::platform::usb::emulated

@@ -1,30 +1,47 @@
 #pragma once
 
-#include "platform/usb/emulated/VirtualCamera.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/usb/emulated/CameraStateJson.h"
 
 #include <filesystem>
-#include <memory>
-#include <vector>
+#include <map>
+#include <optional>
+#include <string>
 
 namespace corvane::platform::usb::emulated {
 
 // Keeps the virtual cameras' firmware and EEPROM in a JSON file across runs,
 // by serial number, so that an update in one process is seen by the next.
+// The file holds the cameras of every profile used with it.
 class CameraStateFile {
 public:
     explicit CameraStateFile(std::filesystem::path path);
 
-    // Restores every camera that the file knows; a missing or unreadable file
-    // changes nothing.
-    void Load(const std::vector<std::shared_ptr<VirtualCamera>>& cameras) const;
-    // Writes the state of every camera, replacing the file atomically.
-    // Returns false when the file cannot be written.
-    bool Save(const std::vector<std::shared_ptr<VirtualCamera>>& cameras) const;
+    // Reads the file; a missing file holds no camera. Throws
+    // std::runtime_error with the reason when something is there that is not
+    // a regular file holding camera states.
+    void Load();
+    // What the file holds for the camera, as of the last load or save.
+    std::optional<CameraState> Find(const std::string& serialNumber) const;
+    // Writes the given cameras' states beside the others the file holds,
+    // replacing the file in one step. A few changed EEPROM bytes of a file
+    // this object wrote, and that is still in place, are written into it
+    // instead, two hex digits each, which a killed run leaves whole as well.
+    // Throws std::runtime_error with the reason when the file cannot be
+    // written; it is left as it was then.
+    void Save(const CameraStates& changed);
 
     const std::filesystem::path& Path() const { return path_; }
 
 private:
+    bool SaveInPlace(const CameraStates& changed);
+
     std::filesystem::path path_;
+    CameraStates states_;
+    // The file as this object last wrote it, and where each camera's EEPROM
+    // digits start in it.
+    FileDescriptor written_;
+    std::map<std::string, std::size_t> eepromOffsets_;
 };
 
 } // namespace corvane::platform::usb::emulated

@@ -2,8 +2,10 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/clock/Clock.h"
+#include "platform/files/RegularFile.h"
 #include "platform/log/Diagnostics.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -22,19 +24,27 @@ void InstallTimeScale()
     const std::string text = Variable("CORVA_TIME_SCALE");
     if (text.empty())
         return;
-    std::size_t used = 0;
+    // Beyond these the scaled clock's arithmetic loses the waits of an update
+    // (overflow, or nothing left of a millisecond).
+    constexpr double kLowest = 0.001;
+    constexpr double kHighest = 1'000'000;
     double factor = 0.0;
-    try {
-        factor = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !(factor > 0.0)) {
-        ReportDiagnostic(DiagnosticLevel::Warning,
-                         "Ignoring CORVA_TIME_SCALE \"" + text + "\": not a positive number.");
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+    if (error != std::errc() || end != text.data() + text.size() || !(factor >= kLowest && factor <= kHighest)) {
+        ReportDiagnostic(DiagnosticLevel::Warning, "Ignoring CORVA_TIME_SCALE \"" + text +
+                                                       "\": not a number from 0.001 to 1000000; the emulation "
+                                                       "runs in real time.");
         return;
     }
     SetClock(std::make_shared<ScaledClock>(factor));
+}
+
+std::vector<CameraProfile> ReadProfile(const std::filesystem::path& path)
+{
+    const auto text = ReadRegularFile(path, FollowLinks::Yes);
+    if (!text)
+        throw std::runtime_error("no such file");
+    return ParseProfile(*text);
 }
 
 } // namespace
@@ -60,7 +70,7 @@ std::shared_ptr<EmulatedUsbHost> CreateHostFromEnvironment()
         ReportDiagnostic(DiagnosticLevel::Error, "Emulated camera: no profile named \"" + profile + "\".");
     } else {
         try {
-            for (auto& camera : LoadProfile(*path)) {
+            for (auto& camera : ReadProfile(*path)) {
                 cameras.push_back(std::make_shared<VirtualCamera>(std::move(camera)));
                 cameras.back()->KeepRequests(false);
             }

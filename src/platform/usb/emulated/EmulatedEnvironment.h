@@ -17,9 +17,10 @@ inline constexpr const char* kDefaultProfile = "camera-outdated";
 std::optional<std::filesystem::path> ResolveProfile(const std::string& nameOrPath);
 
 // The emulated host described by CORVA_EMULATED_CAMERA and
-// CORVA_EMULATED_STATE; installs a scaled clock when CORVA_TIME_SCALE is set.
-// A profile that cannot be used is reported on standard error and leaves the
-// host without cameras.
+// CORVA_EMULATED_STATE; installs a scaled clock when CORVA_TIME_SCALE is a
+// number from 0.001 to 1000000 (anything else is reported and ignored). A
+// profile that cannot be used (missing, not a regular file, not a profile)
+// is reported on standard error and leaves the host without cameras.
 std::shared_ptr<EmulatedUsbHost> CreateHostFromEnvironment();
 
 } // namespace corvane::platform::usb::emulated

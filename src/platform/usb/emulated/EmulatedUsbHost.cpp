@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace corvane::platform::usb::emulated {
 
@@ -28,11 +29,16 @@ struct Seen {
 
 struct EmulatedUsbHost::Impl {
     std::vector<std::shared_ptr<VirtualCamera>> cameras;
+    // None without a state file, or when it cannot be used.
     std::optional<CameraStateFile> stateFile;
-    // The lock of the state file, taken with the state: while another host
-    // holds it, this one opens no camera and writes no state.
+    // The lock of the state file, taken before it is read and held until the
+    // host goes: while another host holds it, this one opens no camera and
+    // writes no state, so two runs never lose each other's changes.
     std::shared_ptr<const CameraLock> stateLock;
     std::mutex saveMutex;
+    // Each camera's revision as the state file holds it.
+    std::vector<std::uint64_t> savedRevisions;
+    bool saveFailureReported = false;
 
     bool HeldElsewhere() const { return stateLock && stateLock->GetState() == CameraLock::State::HeldElsewhere; }
 
@@ -52,6 +58,54 @@ struct EmulatedUsbHost::Impl {
                                                            stateLock->Problem() + ".");
     }
 
+    void LoadState()
+    {
+        LockState();
+        try {
+            stateFile->Load();
+        } catch (const std::runtime_error& error) {
+            ReportDiagnostic(DiagnosticLevel::Error,
+                             "Emulated camera: cannot use the state file " + stateFile->Path().string() + ": " +
+                                 error.what() +
+                                 ". It is left as it is; the cameras start from their profile and their changes "
+                                 "are not kept.");
+            stateFile.reset();
+            return;
+        }
+        for (const auto& camera : cameras) {
+            if (const auto state = stateFile->Find(camera->SerialNumber()))
+                camera->Restore(*state);
+        }
+    }
+
+    // Writes the state of the cameras that changed since the last save; a
+    // host that does not own the state file writes nothing.
+    void Save()
+    {
+        if (!stateFile || HeldElsewhere())
+            return;
+        std::lock_guard lock(saveMutex);
+        CameraStates changed;
+        std::vector<std::uint64_t> revisions = savedRevisions;
+        for (std::size_t i = 0; i < cameras.size(); ++i) {
+            revisions[i] = cameras[i]->Revision();
+            if (revisions[i] != savedRevisions[i])
+                changed[cameras[i]->SerialNumber()] = cameras[i]->State();
+        }
+        if (changed.empty())
+            return;
+        try {
+            stateFile->Save(changed);
+            savedRevisions = std::move(revisions);
+        } catch (const std::runtime_error& error) {
+            if (std::exchange(saveFailureReported, true))
+                return;
+            ReportDiagnostic(DiagnosticLevel::Error, "Emulated camera: unable to write the state file " +
+                                                         stateFile->Path().string() + ": " + error.what() +
+                                                         "; the camera's new state is lost when the program ends.");
+        }
+    }
+
     UsbSubscribers subscribers;
     std::mutex pollMutex;
     std::vector<Seen> seen;
@@ -60,17 +114,6 @@ struct EmulatedUsbHost::Impl {
     std::condition_variable wake;
     bool stopping = false;
     std::thread thread;
-
-    void Save()
-    {
-        if (!stateFile || HeldElsewhere())
-            return;
-        std::lock_guard lock(saveMutex);
-        if (!stateFile->Save(cameras))
-            ReportDiagnostic(DiagnosticLevel::Error,
-                             "Emulated camera: unable to write the state file " + stateFile->Path().string() +
-                                 "; the camera's new state is lost when the program ends.");
-    }
 
     void Poll()
     {
@@ -196,10 +239,9 @@ private:
         const SetupPacket setup{request.bmRequestType, request.bRequest, request.wValue, request.wIndex,
                                 request.wLength};
         const CameraReply reply = camera_->Transfer(connection_, setup, out);
-        if (camera_->Connection() != connection_) {
-            // A reboot or an unplug: what the camera holds now must survive it.
-            saveState_();
-        }
+        // Kept as it is written, as a real camera keeps it: a run that ends
+        // at any point leaves what the camera held by then.
+        saveState_();
         switch (reply.kind) {
         case CameraReply::Kind::Stall:
             return kUsbPipeStalled;
@@ -265,12 +307,12 @@ EmulatedUsbHost::EmulatedUsbHost(std::vector<std::shared_ptr<VirtualCamera>> cam
 {
     impl_->cameras = std::move(cameras);
     impl_->stateFile = std::move(stateFile);
-    if (impl_->stateFile) {
-        impl_->LockState();
-        impl_->stateFile->Load(impl_->cameras);
-    }
-    for (const auto& camera : impl_->cameras)
+    if (impl_->stateFile)
+        impl_->LoadState();
+    for (const auto& camera : impl_->cameras) {
         impl_->seen.push_back(Seen{camera->Connection(), camera->Properties()});
+        impl_->savedRevisions.push_back(camera->Revision());
+    }
 }
 
 EmulatedUsbHost::~EmulatedUsbHost()

@@ -16,8 +16,11 @@ namespace corvane::platform::usb::emulated {
 // called.
 class EmulatedUsbHost final : public IUsbHost {
 public:
-    // With a state file, the cameras start from the state it holds, and it is
-    // written after every reboot and when the host goes. The host takes a lock
+    // With a state file, the cameras start from the state it holds, and
+    // whatever a camera keeps (its EEPROM bytes, the firmware it boots next)
+    // is written to it as soon as it changes; a run that changes nothing
+    // leaves the file alone. A state file that cannot be used is reported and
+    // left as it is, and the cameras run without one. The host takes a lock
     // beside it ("<state file>.lock") for its whole life: while another
     // process holds that lock, every open is refused and no state written, so
     // that one updater at a time works on the cameras of a state file.

@@ -130,8 +130,10 @@ void VirtualCamera::Update()
 
 void VirtualCamera::Disappear(std::optional<IClock::Duration> comeBackAfter)
 {
-    if (FinalizeDone())
+    if (FinalizeDone()) {
         firmware_ = *finalizedImage_;
+        ++revision_;
+    }
     finalizeStarted_.reset();
     attached_ = false;
     connection_ = 0;
@@ -332,6 +334,7 @@ CameraReply VirtualCamera::Write(std::uint8_t unit, std::uint8_t selector, std::
         if (faults_.eepromFailAlways.count(eepromAddress_) || faults_.eepromFailOnce.erase(eepromAddress_))
             return Stall();
         eeprom_[eepromAddress_] = data[0];
+        ++revision_;
     } else if (unit == kPeripheralControlUnitId && selector == 17 && Equals(data, kReboot)) {
         // The answer leaves before the camera drops off the bus.
         Disappear(profile_.rebootDelay);
@@ -345,6 +348,7 @@ CameraReply VirtualCamera::Command(std::span<const std::uint8_t> data)
         lastCommand_.assign(data.begin(), data.end());
         finalizeStarted_.reset();
         finalizedImage_.reset();
+        ++revision_;
         image_.clear();
         // Room for the largest image at once: its pages are touched only as
         // pieces arrive, and no growing copy leaves freed buffers behind.
@@ -443,7 +447,16 @@ void VirtualCamera::Restore(const CameraState& state)
     firmware_ = state.firmware;
     eeprom_ = state.eeprom;
     eeprom_.resize(kEepromSize, 0xFF);
+    ++revision_;
     Boot();
+}
+
+std::uint64_t VirtualCamera::Revision()
+{
+    std::lock_guard lock(mutex_);
+    Update();
+    // A finished finalize changes the firmware of the next boot by itself.
+    return revision_ * 2 + (FinalizeDone() ? 1 : 0);
 }
 
 FirmwareVersion VirtualCamera::RunningFirmware()

@@ -75,6 +75,9 @@ public:
     CameraState State();
     // Takes over a saved state and boots with it.
     void Restore(const CameraState& state);
+    // Changes whenever what State() returns may have changed: an EEPROM byte
+    // written, a finished finalize, a reboot into new firmware, a restore.
+    std::uint64_t Revision();
 
     // Inspection.
     FirmwareVersion RunningFirmware();
@@ -116,6 +119,7 @@ private:
     std::uint64_t connection_ = 0;
     std::uint64_t lastConnection_ = 0;
     std::uint32_t classRequests_ = 0;
+    std::uint64_t revision_ = 0;
 
     // The firmware transfer.
     bool receiving_ = false;
