@@ -1,5 +1,6 @@
 #include "platform/usb/UsbIds.h"
 #include "platform/usb/emulated/CameraDescriptors.h"
+#include "platform/usb/emulated/EmulatedEnvironment.h"
 #include "platform/usb/emulated/EmulatedUsbHost.h"
 #include "usbfs/UsbfsFixture.h"
 #include "uvc/QVCUVCInterface.h"
@@ -21,6 +22,53 @@ namespace {
 
 const UsbId kCamera{kCorvaVendorId, kCameraProductId};
 const UsbId kRecovery{kCorvaVendorId, kCameraRecoveryProductId};
+
+struct Decoded {
+    corvane::uvc::ExtensionUnitInfo units;
+    std::uint64_t processingUnit = 0;
+    std::uint64_t cameraTerminal = 0;
+    std::string serial, product;
+    std::vector<SetupPacket> requests;
+};
+
+// What the UVC layer reads from the camera through the process's USB host.
+Decoded Decode(VirtualCamera& model)
+{
+    Decoded decoded;
+    model.ClearRequests();
+    const auto interface =
+        QVCUVCInterface::CreateUVCInterface(kCorvaVendorId, kCameraProductId, decoded.serial, decoded.product);
+    EXPECT_TRUE(interface);
+    if (interface) {
+        decoded.units = interface->getExtensionUnitInfo();
+        decoded.processingUnit = interface->getProcessingUnitControls();
+        decoded.cameraTerminal = interface->getCameraTerminalControls();
+    }
+    for (const auto& request : model.Requests())
+        decoded.requests.push_back(request.setup);
+    return decoded;
+}
+
+void ExpectSameUnits(const Decoded& a, const Decoded& b)
+{
+    EXPECT_EQ(a.units.count, b.units.count);
+    EXPECT_EQ(a.units.guidBytes, b.units.guidBytes);
+    EXPECT_EQ(a.units.guidTexts, b.units.guidTexts);
+    EXPECT_EQ(a.units.unitIds, b.units.unitIds);
+    EXPECT_EQ(a.units.numControls, b.units.numControls);
+    EXPECT_EQ(a.units.controlSizes, b.units.controlSizes);
+    EXPECT_EQ(a.units.controls, b.units.controls);
+    EXPECT_EQ(a.processingUnit, b.processingUnit);
+    EXPECT_EQ(a.cameraTerminal, b.cameraTerminal);
+}
+
+Decoded DecodeEmulated(const CameraProfile& profile)
+{
+    auto emulatedCamera = std::make_shared<VirtualCamera>(profile);
+    const ScopedHost emulated(
+        std::make_shared<EmulatedUsbHost>(std::vector<std::shared_ptr<VirtualCamera>>{emulatedCamera}));
+    return Decode(*emulatedCamera);
+}
 
 CameraProfile At(std::uint8_t bus, std::vector<std::uint8_t> ports, std::string serial)
 {
@@ -76,34 +124,8 @@ TEST_F(UsbfsTest, DescriptorsDecodeAsThroughTheEmulatedBackendWithTheSameRequest
 {
     auto& camera = Add();
     StartLibusb();
-    struct Decoded {
-        corvane::uvc::ExtensionUnitInfo units;
-        std::uint64_t processingUnit = 0;
-        std::uint64_t cameraTerminal = 0;
-        std::string serial, product;
-        std::vector<SetupPacket> requests;
-    };
-    const auto decode = [](VirtualCamera& model) {
-        Decoded decoded;
-        model.ClearRequests();
-        const auto interface = QVCUVCInterface::CreateUVCInterface(kCorvaVendorId, kCameraProductId,
-                                                                   decoded.serial, decoded.product);
-        EXPECT_TRUE(interface);
-        if (interface) {
-            decoded.units = interface->getExtensionUnitInfo();
-            decoded.processingUnit = interface->getProcessingUnitControls();
-            decoded.cameraTerminal = interface->getCameraTerminalControls();
-        }
-        for (const auto& request : model.Requests())
-            decoded.requests.push_back(request.setup);
-        return decoded;
-    };
-    const Decoded viaLibusb = decode(camera.Camera());
-
-    auto emulatedCamera = std::make_shared<VirtualCamera>(CameraProfile());
-    const ScopedHost emulated(
-        std::make_shared<EmulatedUsbHost>(std::vector<std::shared_ptr<VirtualCamera>>{emulatedCamera}));
-    const Decoded viaEmulation = decode(*emulatedCamera);
+    const Decoded viaLibusb = Decode(camera.Camera());
+    const Decoded viaEmulation = DecodeEmulated(CameraProfile());
 
     ASSERT_EQ(viaLibusb.units.count, 4);
     for (std::size_t i = 0; i < kExtensionUnits.size(); ++i) {
@@ -115,16 +137,37 @@ TEST_F(UsbfsTest, DescriptorsDecodeAsThroughTheEmulatedBackendWithTheSameRequest
     EXPECT_EQ(viaLibusb.serial, "CV0000000001");
     EXPECT_EQ(viaLibusb.product, "Corva Camera");
 
-    EXPECT_EQ(viaLibusb.units.count, viaEmulation.units.count);
-    EXPECT_EQ(viaLibusb.units.guidBytes, viaEmulation.units.guidBytes);
-    EXPECT_EQ(viaLibusb.units.guidTexts, viaEmulation.units.guidTexts);
-    EXPECT_EQ(viaLibusb.units.unitIds, viaEmulation.units.unitIds);
-    EXPECT_EQ(viaLibusb.units.numControls, viaEmulation.units.numControls);
-    EXPECT_EQ(viaLibusb.units.controlSizes, viaEmulation.units.controlSizes);
-    EXPECT_EQ(viaLibusb.units.controls, viaEmulation.units.controls);
-    EXPECT_EQ(viaLibusb.processingUnit, viaEmulation.processingUnit);
-    EXPECT_EQ(viaLibusb.cameraTerminal, viaEmulation.cameraTerminal);
+    ExpectSameUnits(viaLibusb, viaEmulation);
     EXPECT_EQ(viaLibusb.requests, viaEmulation.requests) << "the camera sees the same standard requests";
+}
+
+TEST_F(UsbfsTest, AConfigurationLongerThanOneLibusbTransferDecodesWithAllItsUnitsOnBothBackends)
+{
+    const auto profile = LoadProfile(*ResolveProfile("many-formats")).at(0);
+    const std::size_t length = ConfigurationLength(profile.streaming);
+    ASSERT_GT(length, 6u * 1024);
+    auto& camera = Add(profile);
+    StartLibusb();
+    const Decoded viaLibusb = Decode(camera.Camera());
+    const Decoded viaEmulation = DecodeEmulated(profile);
+
+    ASSERT_EQ(viaLibusb.units.count, 4);
+    for (std::size_t i = 0; i < kExtensionUnits.size(); ++i)
+        EXPECT_STREQ(viaLibusb.units.guidTexts[i].data(), kExtensionUnits[i].guid);
+    ExpectSameUnits(viaLibusb, viaEmulation);
+    // libusb carries at most 4096 bytes: the whole configuration came from
+    // the kernel's copy, the camera answering the header only.
+    const auto configurationReads = [](const Decoded& decoded) {
+        std::vector<std::uint16_t> lengths;
+        for (const auto& setup : decoded.requests) {
+            if (setup.bRequest == kRequestGetDescriptor && setup.wValue >> 8 == kDescriptorConfiguration)
+                lengths.push_back(setup.wLength);
+        }
+        return lengths;
+    };
+    EXPECT_EQ(configurationReads(viaLibusb), (std::vector<std::uint16_t>{4}));
+    EXPECT_EQ(configurationReads(viaEmulation), (std::vector<std::uint16_t>{4, static_cast<std::uint16_t>(length)}));
+    EXPECT_TRUE(UvcDeviceFactory().CreateUvcDevice(kCamera)) << "and the camera is used as any other";
 }
 
 } // namespace
