@@ -37,9 +37,16 @@ std::optional<CameraState> CameraStateFile::Find(const std::string& serialNumber
     return found->second;
 }
 
-void CameraStateFile::Save(const CameraStates& changed)
+void CameraStateFile::Save(const CameraStates& cameras)
 {
-    if (SaveInPlace(changed))
+    CameraStates changed;
+    for (const auto& [serial, state] : cameras) {
+        const auto saved = states_.find(serial);
+        if (saved == states_.end() || !(saved->second.firmware == state.firmware) ||
+            saved->second.eeprom != state.eeprom)
+            changed.emplace(serial, state);
+    }
+    if (changed.empty() || SaveInPlace(changed))
         return;
     CameraStates states = states_;
     for (const auto& [serial, state] : changed)

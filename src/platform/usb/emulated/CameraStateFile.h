@@ -23,13 +23,13 @@ public:
     void Load();
     // What the file holds for the camera, as of the last load or save.
     std::optional<CameraState> Find(const std::string& serialNumber) const;
-    // Writes the given cameras' states beside the others the file holds,
-    // replacing the file in one step. A few changed EEPROM bytes of a file
+    // Writes the states of the given cameras that differ from what the file
+    // holds, beside the others it holds, replacing the file in one step. A few changed EEPROM bytes of a file
     // this object wrote, and that is still in place, are written into it
     // instead, two hex digits each, which a killed run leaves whole as well.
     // Throws std::runtime_error with the reason when the file cannot be
     // written; it is left as it was then.
-    void Save(const CameraStates& changed);
+    void Save(const CameraStates& cameras);
 
     const std::filesystem::path& Path() const { return path_; }
 

@@ -346,9 +346,10 @@ CameraReply VirtualCamera::Command(std::span<const std::uint8_t> data)
 {
     if (Equals(data, kInitiate)) {
         lastCommand_.assign(data.begin(), data.end());
+        if (FinalizeDone())
+            ++revision_;
         finalizeStarted_.reset();
         finalizedImage_.reset();
-        ++revision_;
         image_.clear();
         // Room for the largest image at once: its pages are touched only as
         // pieces arrive, and no growing copy leaves freed buffers behind.
