@@ -155,6 +155,21 @@ TEST_F(JsonDocument, TheSchemaRefusesADocumentWithoutItsOutcome)
     EXPECT_NE(SchemaErrors(document).find("'outcome' is a required property"), std::string::npos);
 }
 
+TEST_F(JsonDocument, ASecondUpdaterIsRefusedWithADocument)
+{
+    corvane::test::StartedProgram first(Command({"--silentupdate"}), environment);
+    first.WaitForOutput("Info: Update started.\n");
+    const ProgramRun second = Run({"--silentupdate", "--json"});
+    EXPECT_EQ(second.status, 1);
+    const json document = json::parse(second.output);
+    EXPECT_EQ(SchemaErrors(document), "");
+    EXPECT_EQ(document.at("outcome").at("exitStatus"), 1);
+    // The camera is there, but the other updater's: nothing was read from it.
+    EXPECT_EQ(document.at("cameras").at(0).at("serialNumber"), nullptr);
+    EXPECT_EQ(document.at("tasks").at(0).at("deviceVersion"), nullptr);
+    EXPECT_EQ(first.Finish().status, 0);
+}
+
 TEST(UsbLocationText, NamesTheBusAndThePortPath)
 {
     using corvane::fwupdate::clifrontend::UsbLocationText;
