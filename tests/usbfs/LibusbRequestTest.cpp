@@ -246,13 +246,13 @@ TEST_F(UsbfsTest, StalledAndVanishedRequestsComeBackAsTheirStatuses)
     ASSERT_TRUE(Await([&] { return host->Match({kCorvaVendorId, kCameraProductId, {}}).size() == 1; }));
     auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
     ASSERT_TRUE(device);
-    testbed->HoldRemovals(true);
+    testbed->SetHubNotice(std::nullopt);
     const auto gone = device->SetXuControl(kTestDebug, 3, {0, 0});
     EXPECT_FALSE(gone);
     EXPECT_EQ(gone.GetError(), kUsbIoError);
     Bytes value;
     EXPECT_EQ(device->GetXuControl(kDeviceInfo, 1, value).GetError(), kUsbIoError) << "not noticed yet";
-    testbed->HoldRemovals(false);
+    testbed->SetHubNotice(corvane::test::UsbfsTestbed::kHubNotice);
     EXPECT_TRUE(Await([&] { return host->Match({kCorvaVendorId, kCameraProductId, {}}).empty(); }));
     EXPECT_EQ(device->GetXuControl(kDeviceInfo, 1, value).GetError(), kUsbNoDevice);
     device.reset();

@@ -8,6 +8,8 @@
 #include "fwupdate/backend/S19Image.h"
 #include "fwupdate/controller/UpdateController.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/usb/UsbIds.h"
+#include "platform/usb/UsbStatus.h"
 #include "platform/usb/emulated/EmulatedEnvironment.h"
 #include "usbfs/UsbfsFixture.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -92,6 +95,56 @@ TEST_F(UsbfsTest, WholeUpdateOfFirmwareAndEepromThroughTheEngine)
     EXPECT_EQ(camera.Driver(0), "usbfs") << "the tasks hold the camera open, its interface claimed";
     owned.reset();
     EXPECT_EQ(camera.Driver(0), "uvcvideo") << "closing the camera gives the interface back to its driver";
+}
+
+TEST_F(UsbfsTest, ACameraUnpluggedMidTransferEndsTheVideoTaskWithItsCodeWhateverTheKernelSaysFirst)
+{
+    // The piece that meets the camera gone ends with a protocol error while
+    // the hub has not noticed, or as a device gone once it has.
+    struct Case {
+        const char* what;
+        std::optional<std::chrono::milliseconds> hubNotice;
+        corvane::platform::usb::UsbStatus status;
+    };
+    const auto profilePath = ResolveProfile("unplug-at-piece");
+    ASSERT_TRUE(profilePath);
+    std::uint8_t bus = 1;
+    StartLibusb();
+    for (const auto& c : {Case{"protocol error first", std::nullopt, corvane::platform::usb::kUsbIoError},
+                          Case{"noticed at once", 0ms, corvane::platform::usb::kUsbNoDevice}}) {
+        SCOPED_TRACE(c.what);
+        testbed->SetHubNotice(c.hubNotice);
+        auto profile = LoadProfile(*profilePath).at(0);
+        profile.bus = bus++;
+        auto& camera = Add(profile);
+        ASSERT_TRUE(Await([&] {
+            return host->Match({corvane::platform::usb::kCorvaVendorId, std::nullopt, std::nullopt}).size() == 1;
+        }));
+
+        ControllerServices services;
+        services.checkHostPower = [] { return corvane::util::Result(true); };
+        UpdateController controller(services);
+        ASSERT_TRUE(RegisterBackend(controller));
+        ASSERT_TRUE(controller.SetTaskImageProvider("video", std::make_unique<ResourceImageProvider>("VIDEO")));
+        ASSERT_TRUE(controller.SetTaskImageProvider("eeprom", std::make_unique<ResourceImageProvider>("EEPROM")));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(controller.StartUpdate());
+        while (!controller.IsIdle())
+            std::this_thread::yield();
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                      "ControlRequest Failed with Error=" + std::to_string(static_cast<std::int32_t>(c.status))),
+                  std::string::npos);
+        bool success = true;
+        ASSERT_TRUE(controller.GetUpdateResult(success));
+        EXPECT_FALSE(success);
+        EXPECT_EQ(controller.GetErrorCode(), kErrorVideoDeviceSendDataFail);
+        EXPECT_FALSE(camera.Camera().Attached());
+
+        testbed->SetHubNotice(corvane::test::UsbfsTestbed::kHubNotice);
+        ASSERT_TRUE(Await([&] {
+            return host->Match({corvane::platform::usb::kCorvaVendorId, std::nullopt, std::nullopt}).empty();
+        }));
+    }
 }
 
 } // namespace

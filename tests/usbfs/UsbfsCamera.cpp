@@ -553,6 +553,9 @@ void UsbfsCamera::Send()
         const std::uint64_t before = camera_->Connection();
         const auto reply = camera_->Transfer(urb.connection, setup, out);
         const bool changed = camera_->Connection() != before;
+        // The hub may notice a camera that left before the transfer ends.
+        if (changed && callback)
+            callback();
         lock.lock();
         inFlight_ = nullptr;
         auto* fields = reinterpret_cast<usbdevfs_urb*>(urb.data->data);
@@ -577,11 +580,6 @@ void UsbfsCamera::Send()
         Complete(urb, status);
         ++sent_;
         changed_.notify_all();
-        if (changed && callback) {
-            lock.unlock();
-            callback();
-            lock.lock();
-        }
     }
 }
 

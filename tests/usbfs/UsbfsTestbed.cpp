@@ -47,8 +47,7 @@ UsbfsTestbed::UsbfsTestbed() : testbed_(umockdev_testbed_new())
     thread_ = std::thread([this] {
         std::unique_lock lock(mutex_);
         while (!stopping_) {
-            wake_.wait_for(lock, kSyncInterval, [this] { return stopping_ || syncRequested_; });
-            syncRequested_ = false;
+            wake_.wait_for(lock, kSyncInterval, [this] { return stopping_; });
             if (!stopping_)
                 SyncLocked();
         }
@@ -70,10 +69,11 @@ UsbfsCamera& UsbfsTestbed::Add(std::shared_ptr<emulated::VirtualCamera> camera)
 {
     auto entry = std::make_unique<Entry>();
     entry->adapter = std::make_unique<UsbfsCamera>(std::move(camera));
+    // At once, so that a hub that notices without delay does so before the
+    // transfer that took the camera off the bus ends.
     entry->adapter->OnConnectionChange([this] {
         std::lock_guard lock(mutex_);
-        syncRequested_ = true;
-        wake_.notify_all();
+        SyncLocked();
     });
     std::lock_guard lock(mutex_);
     entries_.push_back(std::move(entry));
@@ -108,10 +108,10 @@ void UsbfsTestbed::Advance(UsbfsCamera& camera, EnumerationStage stage)
     }
 }
 
-void UsbfsTestbed::HoldRemovals(bool hold)
+void UsbfsTestbed::SetHubNotice(std::optional<std::chrono::milliseconds> delay)
 {
     std::lock_guard lock(mutex_);
-    holdRemovals_ = hold;
+    hubNotice_ = delay;
     SyncLocked();
 }
 
@@ -169,7 +169,7 @@ void UsbfsTestbed::SyncLocked()
             // is back already was noticed on the way.
             if (!entry->gone)
                 entry->gone = now;
-            if (connection == 0 && (holdRemovals_ || now < *entry->gone + kHubNotice))
+            if (connection == 0 && (!hubNotice_ || now < *entry->gone + *hubNotice_))
                 continue;
             Unplug(*entry);
         }

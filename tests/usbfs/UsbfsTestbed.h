@@ -58,9 +58,10 @@ public:
     // is advanced by hand.
     void SetEnumerationPace(std::optional<EnumerationPace> pace);
     void Advance(UsbfsCamera& camera, EnumerationStage stage);
-    // While held, a camera that left is not noticed: its node stays, and
-    // its transfers end with protocol errors.
-    void HoldRemovals(bool hold);
+    // How long after a camera left its hub notices (kHubNotice unless set);
+    // without a delay, never: its node stays, and its transfers end with
+    // protocol errors.
+    void SetHubNotice(std::optional<std::chrono::milliseconds> delay);
 
     std::vector<UsbfsCamera*> Cameras();
 
@@ -96,11 +97,10 @@ private:
     std::set<std::string> hubs_;
     std::map<std::uint8_t, int> nextDeviceNumber_;
     std::optional<EnumerationPace> pace_ = EnumerationPace{};
-    bool holdRemovals_ = false;
+    std::optional<std::chrono::milliseconds> hubNotice_ = kHubNotice;
 
     std::condition_variable wake_;
     bool stopping_ = false;
-    bool syncRequested_ = false;
     std::thread thread_;
 };
 
