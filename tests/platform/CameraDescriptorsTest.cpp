@@ -44,8 +44,8 @@ TEST(CameraDescriptors, TheProfileSetsTheFormatsAndRefusesAConfigurationTooLongT
     const auto cameras = ParseProfile(R"({"cameras": [{"formats": 3, "frameSizes": 7}]})");
     EXPECT_EQ(cameras.at(0).streaming, (StreamingFormats{3, 7}));
     EXPECT_EQ(ParseProfile(R"({"cameras": [{}]})").at(0).streaming, (StreamingFormats{1, 1}));
-    for (const std::string camera : {R"({"formats": 0})", R"({"frameSizes": 0})", R"({"formats": 256})",
-                                     R"({"formats": 255, "frameSizes": 255})"})
+    for (const std::string camera :
+         {R"({"formats": 0})", R"({"frameSizes": 0})", R"({"formats": 256})", R"({"formats": 255, "frameSizes": 255})"})
         EXPECT_THROW(ParseProfile(R"({"cameras": [)" + camera + "]}"), std::runtime_error) << camera;
 }
 

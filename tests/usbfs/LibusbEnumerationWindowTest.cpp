@@ -70,8 +70,7 @@ TEST_F(EnumerationWindowTest, ACameraOpenedAtEachStageIsRefusedClearlyOrUsedAndG
     // Not configured: nothing to claim, and nothing is sent on its behalf.
     testing::internal::CaptureStderr();
     EXPECT_FALSE(UvcDeviceFactory().CreateUvcDevice(kCamera));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not set up yet (no configuration)"),
-              std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not set up yet (no configuration)"), std::string::npos);
     EXPECT_EQ(Count(camera.Ioctls(), USBDEVFS_CLAIMINTERFACE, 0) + Count(camera.Ioctls(), USBDEVFS_SUBMITURB, 0), 0);
 
     // Configured, no driver yet: claimed as it is. uvcvideo, arriving

@@ -48,7 +48,8 @@ std::vector<ReceivedRequest> ClassRequests(VirtualCamera& camera)
 std::vector<UsbfsIoctl> AsOnARealNode(const std::vector<UsbfsIoctl>& ioctls)
 {
     std::vector<UsbfsIoctl> kept;
-    std::copy_if(ioctls.begin(), ioctls.end(), std::back_inserter(kept), [](const auto& ioctl) { return !ioctl.early; });
+    std::copy_if(ioctls.begin(), ioctls.end(), std::back_inserter(kept),
+                 [](const auto& ioctl) { return !ioctl.early; });
     return kept;
 }
 

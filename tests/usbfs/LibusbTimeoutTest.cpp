@@ -68,8 +68,8 @@ TEST_F(UsbfsTest, ARequestTheCameraDoesNotAnswerInTimeIsCancelledAndReportedAsAT
 
         camera.HoldTransfers(true);
         std::vector<std::uint8_t> version;
-        const auto late = c.write ? device->SetXuControl(kTestDebug, 3, {0x10, 0x00})
-                                  : device->GetXuControl(kDeviceInfo, 1, version);
+        const auto late =
+            c.write ? device->SetXuControl(kTestDebug, 3, {0x10, 0x00}) : device->GetXuControl(kDeviceInfo, 1, version);
         EXPECT_FALSE(late);
         EXPECT_EQ(late.GetError(), kUsbTimeout);
         EXPECT_EQ(camera.PendingTransfers(), 0u) << "discarded";

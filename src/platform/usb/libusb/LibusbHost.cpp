@@ -406,14 +406,14 @@ public:
                 return kUsbNotFound;
             }
             // Closed under the lock, so that an open of the same camera waits for it.
-            camera = std::shared_ptr<OpenCamera>(new OpenCamera(handle, timeouts_), [weak = std::weak_ptr(cameras_)](
-                                                                                        OpenCamera* closing) {
-                const auto cameras = weak.lock();
-                std::unique_lock<std::mutex> closeLock;
-                if (cameras)
-                    closeLock = std::unique_lock(cameras->mutex);
-                delete closing;
-            });
+            camera = std::shared_ptr<OpenCamera>(new OpenCamera(handle, timeouts_),
+                                                 [weak = std::weak_ptr(cameras_)](OpenCamera* closing) {
+                                                     const auto cameras = weak.lock();
+                                                     std::unique_lock<std::mutex> closeLock;
+                                                     if (cameras)
+                                                         closeLock = std::unique_lock(cameras->mutex);
+                                                     delete closing;
+                                                 });
             cameras_->open[device_] = camera;
         }
         device = std::make_unique<LibusbDevice>(std::move(camera), properties_);
