@@ -1,12 +1,15 @@
 #pragma once
 
 #include "frontends/LogText.h"
+#include "platform/usb/emulated/CameraStateJson.h"
+#include "platform/usb/emulated/EmulatedEnvironment.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -48,7 +51,8 @@ protected:
 
     std::string LogFile() const { return MaskTimestamps(ReadFile((dir / "log" / "LogFile.log").string())); }
 
-    // What the emulated camera holds, as its state file keeps it.
+    // What the emulated camera holds, as its state file keeps it: the
+    // profile's camera until a run changes it.
     struct CameraState {
         std::string firmware;
         std::string eeprom;
@@ -56,7 +60,17 @@ protected:
     };
     CameraState Camera() const
     {
-        std::ifstream in(dir / "camera-state.json");
+        const auto path = dir / "camera-state.json";
+        if (!std::filesystem::exists(path)) {
+            namespace emulated = platform::usb::emulated;
+            const auto camera =
+                emulated::LoadProfile(*emulated::ResolveProfile(*environment.at("CORVA_EMULATED_CAMERA"))).at(0);
+            std::string eeprom;
+            for (const auto byte : camera.eeprom)
+                eeprom += emulated::HexByte(byte);
+            return {camera.firmware.ToString(), eeprom};
+        }
+        std::ifstream in(path);
         const auto cameras = nlohmann::json::parse(in).at("cameras");
         const auto& camera = cameras.begin().value();
         return {camera.at("firmwareVersion").get<std::string>(), camera.at("eeprom").get<std::string>()};
