@@ -17,8 +17,9 @@ packages=(
   locales
   # The Debian package: manual page, packing, and the checks of the package test.
   scdoc dpkg-dev file lintian desktop-file-utils appstream man-db
-  # Fleets: the --json document's schema check and the Ansible rollout's test.
-  python3-jsonschema ansible-core
+  # Fleets: the --json document's schema check and the Ansible rollout's test
+  # (python3-apt for its dry run of the package install).
+  python3-jsonschema ansible-core python3-apt
 )
 # The machine's own Node.js is used when present; Debian's nodejs conflicts with it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -169,5 +169,21 @@ check "the camera of the next batch is untouched" test ! -e "$work/failing/b/cam
 check "the failed run's document and log are fetched" \
   bash -c "$(declare -f document_of log_of); program='$program' results='$results'; document_of camera-a 1 && log_of camera-a 'Update failed.'"
 
+# The install from the control node's package, under --check: copied to the
+# host and judged by apt, and the system left as it was.
+if [[ $target == *.deb ]]; then
+  dry_install() {
+    local before after
+    before=$(dpkg-query -W -f='${Status} ${Version}' corva-fwupdate 2>&1)
+    playbook "$work/first.yml" --check -e corva_fwupdate_install=true -e "corva_fwupdate_deb=$target" || \
+      { cat "$output"; return 1; }
+    grep -A1 '^TASK \[corva_fwupdate : Install the package\]' "$output" | grep -qE '^(ok|changed): \[camera-a\]' || \
+      { cat "$output"; return 1; }
+    after=$(dpkg-query -W -f='${Status} ${Version}' corva-fwupdate 2>&1)
+    [[ $before == "$after" ]] || { echo "before: $before, after: $after"; return 1; }
+  }
+  check "the package install passes a dry run and changes nothing" dry_install
+fi
+
 echo "ansible: $passed passed, $failed failed"
 ((failed == 0))
