@@ -1,6 +1,7 @@
 // Requests that the camera answers late, or not in time: the harness
 // completes URBs from its own thread and lets a discard cancel one that
 // waits, as the kernel does.
+#include "platform/clock/Clock.h"
 #include "platform/usb/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
 #include "usbfs/UsbfsFixture.h"
@@ -86,6 +87,31 @@ TEST_F(UsbfsTest, ARequestTheCameraDoesNotAnswerInTimeIsCancelledAndReportedAsAT
         hostScope.reset();
         host.reset();
     }
+}
+
+TEST_F(UsbfsTest, ACameraSlowerThanTheTimeoutHasItsLateAnswerDropped)
+{
+    // The camera takes its latency in real time here, as libusb's timer
+    // does: the request is cancelled while the camera works on it.
+    const corvane::platform::ScopedClock realTime(std::make_shared<corvane::platform::RealClock>());
+    corvane::platform::usb::emulated::CameraProfile slow;
+    slow.latency = 80ms;
+    auto& camera = Add(slow);
+    StartLibusb({5s, 10ms, 5s});
+    auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
+    ASSERT_TRUE(device);
+    camera.Camera().ClearRequests();
+    camera.ClearIoctls();
+
+    std::vector<std::uint8_t> version;
+    EXPECT_EQ(device->GetXuControl(kDeviceInfo, 1, version).GetError(), kUsbTimeout);
+    EXPECT_TRUE(version.empty());
+    EXPECT_EQ(camera.Camera().Requests().size(), 1u) << "the camera answered, too late";
+    const auto ioctls = camera.Ioctls();
+    EXPECT_TRUE(std::any_of(ioctls.begin(), ioctls.end(), [](const auto& ioctl) {
+        return ioctl.request == USBDEVFS_DISCARDURB && ioctl.error == 0;
+    }));
+    EXPECT_TRUE(device->SetXuControl(kTestDebug, 3, {0x10, 0x00})) << "a write may take longer";
 }
 
 } // namespace
