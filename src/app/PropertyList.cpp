@@ -95,18 +95,22 @@ QVariant ToVariant(plist_t node)
 
 } // namespace
 
-QVariant ReadPropertyList(const QString& path)
+QVariant ParsePropertyList(const QByteArray& data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
     plist_t root = nullptr;
     plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
     if (!root)
         return {};
     const std::unique_ptr<std::remove_pointer_t<plist_t>, PlistDeleter> owned(root);
     return ToVariant(root);
+}
+
+QVariant ReadPropertyList(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ParsePropertyList(file.readAll());
 }
 
 } // namespace corvane::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -10,5 +11,7 @@ namespace corvane::app {
 // booleans, dates and data as themselves. Invalid when the file cannot be
 // read or parsed.
 QVariant ReadPropertyList(const QString& path);
+// The same for the bytes of a property list.
+QVariant ParsePropertyList(const QByteArray& data);
 
 } // namespace corvane::app

@@ -2,6 +2,7 @@
 
 #include "platform/usb/IUsbDevice.h"
 #include "uvc/ExtensionUnitInfo.h"
+#include "uvc/VideoControlDescriptors.h"
 
 #include <cstdint>
 #include <memory>
@@ -68,29 +69,12 @@ private:
     explicit QVCUVCInterface(std::unique_ptr<platform::usb::IUsbDevice> device);
 
     void ProcessDevice(platform::usb::IUsbDevice* device);
-    std::uint32_t ClassRequest(std::uint8_t requestType, int request, void* data, int length, int selector,
-                               int unitId);
+    std::uint32_t ClassRequest(std::uint8_t requestType, int request, void* data, int length, int selector, int unitId);
     std::unique_ptr<platform::usb::IUsbInterface> getControlInferfaceWithDeviceInterface(
         platform::usb::IUsbDevice* device);
     bool ReadConfigurationHeader(platform::usb::IUsbDevice* device, int index, std::uint16_t length,
                                  std::uint8_t (&header)[10]);
-    void DecodeConfigBytes(const std::uint8_t* header, platform::usb::IUsbDevice* device, int index,
-                           bool otherSpeed);
-    void DecodeInterfaceDescriptor(const std::uint8_t* descriptor, std::size_t length, std::uint8_t interfaceClass,
-                                   std::uint8_t subclass, std::uint8_t interfaceNumber);
-    void DecodeVideoInterfaceDescriptor(const std::uint8_t* descriptor, std::size_t length, std::uint8_t subclass);
-    void DecodeExtensionUnit(const std::uint8_t* descriptor, std::size_t length);
-
-    struct CameraTerminal {
-        std::uint32_t controlSize = 0;
-        std::uint8_t terminalId = 0;
-        std::uint32_t controls = 0; // 19 bits
-    };
-    struct ProcessingUnit {
-        std::uint8_t unitId = 0;
-        std::uint8_t controlSize = 0;
-        std::uint32_t controls = 0; // 18 bits
-    };
+    void DecodeConfigBytes(const std::uint8_t* header, platform::usb::IUsbDevice* device, int index, bool otherSpeed);
 
     // Declared first so that it goes last, after the interface made from it.
     std::unique_ptr<platform::usb::IUsbDevice> ownedDevice_;
@@ -98,13 +82,9 @@ private:
     std::uint16_t productId_ = 0;
     std::uint16_t vendorId_ = 0;
     std::uint16_t releaseNumber_ = 0;
-    ExtensionUnitInfo extensionUnits_;
-    CameraTerminal cameraTerminal_;
-    ProcessingUnit processingUnit_;
+    VideoControlDescriptors descriptors_;
     platform::usb::IUsbDevice* device_ = nullptr;
     std::unique_ptr<platform::usb::IUsbInterface> controlInterface_;
-    bool controlInterfaceFound_ = false;
-    std::uint8_t controlInterfaceNumber_ = 0;
 };
 
 } // namespace corvane::uvc

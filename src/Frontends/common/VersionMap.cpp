@@ -21,7 +21,11 @@ bool VersionMap::Read()
 
 bool VersionMap::Read(const QString& path)
 {
-    const QVariant contents = app::ReadPropertyList(path);
+    return Load(app::ReadPropertyList(path));
+}
+
+bool VersionMap::Load(const QVariant& contents)
+{
     if (contents.typeId() != QMetaType::QVariantMap) {
         map_.clear();
         return false;

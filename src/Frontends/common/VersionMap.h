@@ -15,6 +15,8 @@ public:
     // and the map empty, when the file is missing or holds no dictionary.
     bool Read();
     bool Read(const QString& path);
+    // The same for the contents of such a file.
+    bool Load(const QVariant& contents);
     bool Empty() const;
 
     // The display versions of the device's and the image's components (task
