@@ -34,11 +34,18 @@ std::shared_ptr<IUsbHost> CreateHostFromEnvironment()
     const std::string name = backend ? backend : "";
     if (name == "emulated")
         return emulated::CreateHostFromEnvironment();
+    if (name == "libusb")
+        return std::make_shared<libusb::LibusbHost>();
+    const auto locks = std::make_shared<CameraLocks>();
     if (name == "uvcvideo")
-        return std::make_shared<uvcvideo::UvcVideoHost>(nullptr, std::make_shared<CameraLocks>());
-    if (!name.empty() && name != "libusb")
-        ReportDiagnostic(DiagnosticLevel::Warning, "Unknown CORVA_USB_BACKEND \"" + name + "\"; using libusb.");
-    return std::make_shared<libusb::LibusbHost>();
+        return std::make_shared<uvcvideo::UvcVideoHost>(nullptr, locks);
+    if (!name.empty())
+        ReportDiagnostic(DiagnosticLevel::Warning, "Unknown CORVA_USB_BACKEND \"" + name +
+                                                       "\"; using the video driver, and libusb where it cannot.");
+    // The video driver for a camera with a video node, libusb otherwise; one
+    // set of camera locks for both.
+    return std::make_shared<uvcvideo::UvcVideoHost>(std::make_shared<libusb::LibusbHost>(libusb::LibusbTimeouts{}, locks),
+                                                    locks);
 }
 
 } // namespace

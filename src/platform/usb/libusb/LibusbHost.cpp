@@ -1,6 +1,5 @@
 #include "platform/usb/libusb/LibusbHost.h"
 
-#include "platform/files/PrivateFolder.h"
 #include "platform/log/Diagnostics.h"
 #include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbSubscribers.h"
@@ -8,7 +7,6 @@
 #include "platform/usb/libusb/LibusbStatus.h"
 
 #include <libusb.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -94,13 +92,7 @@ UsbStatus ControlTransfer(libusb_device_handle* handle, DeviceRequest& request, 
     return kUsbSuccess;
 }
 
-// Where the camera is plugged in, which stays the same across its reboots:
-// "bus 1, port 2.1", and the name of its lock file.
-struct CameraPlace {
-    std::string text;
-    std::string lockName;
-};
-
+// Where the camera is plugged in, which stays the same across its reboots.
 CameraPlace PlaceOf(libusb_device* device)
 {
     std::uint8_t ports[8] = {};
@@ -108,8 +100,7 @@ CameraPlace PlaceOf(libusb_device* device)
     std::string path;
     for (int i = 0; i < count; ++i)
         path += (i > 0 ? "." : "") + std::to_string(ports[i]);
-    const std::string bus = std::to_string(libusb_get_bus_number(device));
-    return {"on USB bus " + bus + ", port " + (path.empty() ? "0" : path), "usb-" + bus + "-" + path + ".lock"};
+    return usb::PlaceOf(libusb_get_bus_number(device), path);
 }
 
 // The camera opened in this process, shared by every device object that the
@@ -229,35 +220,16 @@ private:
 
 // What the services of one host share: the cameras open in this process and
 // the locks of the cameras this process has opened, which it keeps until the
-// host goes.
+// host goes (and which another host that reaches the same cameras may share).
 struct OpenCameras {
+    explicit OpenCameras(std::shared_ptr<CameraLocks> locks) : locks(std::move(locks)) {}
+
     std::mutex mutex;
     std::map<libusb_device*, std::weak_ptr<OpenCamera>> open;
-    std::map<std::string, std::unique_ptr<CameraLock>> locks;
+    const std::shared_ptr<CameraLocks> locks;
 
     // False when another updater holds the camera's lock.
-    bool Lock(const CameraPlace& place)
-    {
-        if (locks.count(place.lockName))
-            return true;
-        const auto folder = CameraLockFolder();
-        auto lock = std::make_unique<CameraLock>(OpenPrivateFolder(folder, geteuid()), place.lockName,
-                                                 (folder / place.lockName).string());
-        switch (lock->GetState()) {
-        case CameraLock::State::HeldElsewhere:
-            ReportCameraHeldElsewhere(place.text, *lock);
-            return false;
-        case CameraLock::State::Unavailable:
-            ReportDiagnostic(DiagnosticLevel::Warning, "USB: the camera " + place.text +
-                                                           " is not guarded against a second updater: " +
-                                                           lock->Problem() + ".");
-            break;
-        case CameraLock::State::Held:
-            break;
-        }
-        locks.emplace(place.lockName, std::move(lock));
-        return true;
-    }
+    bool Lock(const CameraPlace& place) { return locks->Lock(place); }
 };
 
 class LibusbInterface final : public IUsbInterface {
@@ -442,11 +414,14 @@ bool HasInterfaceClass(libusb_device* device, std::uint8_t interfaceClass)
 } // namespace
 
 struct LibusbHost::Impl {
-    explicit Impl(LibusbTimeouts timeouts) : timeouts(timeouts) {}
+    Impl(LibusbTimeouts timeouts, std::shared_ptr<CameraLocks> locks)
+        : timeouts(timeouts), cameras(std::make_shared<OpenCameras>(std::move(locks)))
+    {
+    }
 
     const LibusbTimeouts timeouts;
     libusb_context* context = nullptr;
-    const std::shared_ptr<OpenCameras> cameras = std::make_shared<OpenCameras>();
+    const std::shared_ptr<OpenCameras> cameras;
     UsbSubscribers subscribers;
 
     std::mutex hotplugMutex;
@@ -501,7 +476,8 @@ struct LibusbHost::Impl {
     }
 };
 
-LibusbHost::LibusbHost(LibusbTimeouts timeouts) : impl_(std::make_unique<Impl>(timeouts))
+LibusbHost::LibusbHost(LibusbTimeouts timeouts, std::shared_ptr<CameraLocks> locks)
+    : impl_(std::make_unique<Impl>(timeouts, locks ? std::move(locks) : std::make_shared<CameraLocks>()))
 {
     const int result = libusb_init(&impl_->context);
     if (result != LIBUSB_SUCCESS) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/usb/CameraLock.h"
 #include "platform/usb/IUsbHost.h"
 
 #include <chrono>
@@ -40,7 +41,9 @@ struct LibusbTimeouts {
 // thread.
 class LibusbHost final : public IUsbHost {
 public:
-    explicit LibusbHost(LibusbTimeouts timeouts = {});
+    // `locks` is shared with another host that reaches the same cameras;
+    // without one the host keeps its own.
+    explicit LibusbHost(LibusbTimeouts timeouts = {}, std::shared_ptr<CameraLocks> locks = nullptr);
     ~LibusbHost() override;
 
     std::vector<std::unique_ptr<IUsbService>> Match(const UsbMatch& match) override;
