@@ -1,6 +1,7 @@
 #include "platform/usb/emulated/CameraProfile.h"
 
 #include "platform/usb/UsbIds.h"
+#include "product/CameraImages.h"
 
 #include <nlohmann/json.hpp>
 
@@ -222,20 +223,14 @@ std::string FirmwareVersion::ToString() const
 
 CameraProfile::CameraProfile()
     : vendorId(kCorvaVendorId), productId(kCameraProductId), recoveryProductId(kCameraRecoveryProductId),
-      eeprom(MakeEeprom(0xAA55, 1, 5, 0xBB))
+      eeprom(MakeEeprom(product::kEepromSignature, 1, 5, 0xBB))
 {
 }
 
 std::vector<std::uint8_t> MakeEeprom(std::uint16_t signature, std::uint8_t major, std::uint8_t minor,
                                      std::uint8_t brand, std::uint8_t fill)
 {
-    std::vector<std::uint8_t> eeprom(kEepromSize, fill);
-    eeprom[0] = static_cast<std::uint8_t>(signature >> 8);
-    eeprom[1] = static_cast<std::uint8_t>(signature);
-    eeprom[15] = minor;
-    eeprom[16] = major;
-    eeprom[0x121] = brand;
-    return eeprom;
+    return product::EepromBytes({signature, major, minor, kEepromSize, brand}, fill);
 }
 
 std::vector<CameraProfile> ParseProfile(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "platform/usb/DeviceRequest.h"
 #include "platform/usb/emulated/CameraDescriptors.h"
+#include "product/CameraImages.h"
 
 #include <algorithm>
 #include <array>
@@ -41,8 +42,9 @@ constexpr std::array<std::uint8_t, 4> kReboot{0x01, 0x00, 0x00, 0x00};
 
 constexpr std::size_t kMaxImageSize = 16 * 1024 * 1024;
 constexpr std::size_t kMaxVersionText = 32;
-constexpr std::string_view kImageTag = "AIT842";
-constexpr std::string_view kVersionMarker = "VERSIONMAGIC<";
+using product::kFirmwareTag;
+using product::kFirmwareVersionEnd;
+using product::kFirmwareVersionMarker;
 
 struct Control {
     std::uint16_t length;
@@ -408,13 +410,14 @@ bool VirtualCamera::FinalizeDone() const
 std::optional<FirmwareVersion> VirtualCamera::ValidateImage() const
 {
     const std::string_view image(reinterpret_cast<const char*>(image_.data()), image_.size());
-    if (image.substr(0, kImageTag.size()) != kImageTag)
+    if (image.substr(0, kFirmwareTag.size()) != kFirmwareTag)
         return std::nullopt;
-    const auto marker = image.find(kVersionMarker);
+    const auto marker = image.find(kFirmwareVersionMarker);
     if (marker == std::string_view::npos)
         return std::nullopt;
-    auto text = image.substr(marker + kVersionMarker.size());
-    text = text.substr(0, std::min(text.find_first_of(std::string_view(">\0", 2)), text.size()));
+    auto text = image.substr(marker + kFirmwareVersionMarker.size());
+    const char ends[] = {kFirmwareVersionEnd, '\0'};
+    text = text.substr(0, std::min(text.find_first_of(std::string_view(ends, 2)), text.size()));
     if (text.size() > kMaxVersionText)
         return std::nullopt;
     return FirmwareVersion::Parse(std::string(text));
