@@ -3,6 +3,7 @@
 #include "fwupdate/backend/ActionProgress.h"
 #include "fwupdate/backend/S19Image.h"
 #include "fwupdate/backend/TaskLog.h"
+#include "product/CameraImages.h"
 #include "uvc/IUvcDevice.h"
 
 #include <cstddef>
@@ -16,7 +17,7 @@ namespace corvane::fwupdate::backend {
 // access control that reads or writes the byte at the address last set.
 
 // Where the EEPROM records the brand, and its values.
-inline constexpr std::uint16_t kBrandAddress = 0x0121;
+inline constexpr std::uint16_t kBrandAddress = product::kEepromBrandAddress;
 inline constexpr std::uint8_t kRegionalBrand = 0xAA;
 inline constexpr std::uint8_t kMakerBrand = 0xBB;
 

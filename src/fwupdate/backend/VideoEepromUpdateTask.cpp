@@ -8,6 +8,7 @@
 #include "fwupdate/backend/S19Image.h"
 #include "platform/clock/Clock.h"
 #include "platform/usb/UsbIds.h"
+#include "product/CameraImages.h"
 #include "uvc/UvcDeviceFactory.h"
 
 #include <algorithm>
@@ -29,10 +30,10 @@ const util::UsbId kCamera{platform::usb::kCorvaVendorId, platform::usb::kCameraP
 const util::UsbId kRecoveryCamera{platform::usb::kCorvaVendorId, platform::usb::kCameraRecoveryProductId};
 
 // EEPROM addresses of the signature and the image version.
-constexpr std::uint16_t kSignatureAddress = 0;
-constexpr std::uint8_t kSignature[] = {0xAA, 0x55};
-constexpr std::uint16_t kVersionMinorAddress = 15;
-constexpr std::uint16_t kVersionMajorAddress = 16;
+constexpr std::uint16_t kSignatureAddress = product::kEepromSignatureAddress;
+constexpr std::uint8_t kSignature[] = {product::kEepromSignature >> 8, product::kEepromSignature & 0xFF};
+constexpr std::uint16_t kVersionMinorAddress = product::kEepromMinorAddress;
+constexpr std::uint16_t kVersionMajorAddress = product::kEepromMajorAddress;
 
 constexpr std::int32_t kSendSpan = 90;
 
