@@ -83,6 +83,8 @@ int main(int argc, char* argv[])
     // Goes before the wrapper, so that no signal reaches a wrapper going away.
     const platform::StopSignalWatcher signals([&wrapper](int signal) { wrapper->Interrupt(signal); });
     if (!wrapper->Initialize()) {
+        // This line and the one after a failed update keep their spelling:
+        // fleet scripts and support staff search logs for them.
         wrapper->Log("Error while intializing update controller");
         return end(1);
     }

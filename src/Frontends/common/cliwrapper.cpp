@@ -210,6 +210,7 @@ int cliwrapper::PerformUpdate()
 
     if (!controller.CanPerformUpdate()) {
         d.Log("ERROR: Unable to start update. ", LogLevel::Info);
+        // Worded as fleet logs have always had it; scripts match on it.
         if (controller.GetErrorCode() == kErrorHostBatteryLevel)
             d.Log("ERROR: Host need to be corrected to piwer source before performing the update.", LogLevel::Error);
         return 1;
