@@ -1,13 +1,15 @@
 #include "analytic/AwsSettings.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/files/RegularFile.h"
+#include "platform/log/Diagnostics.h"
 
 #include <plist/plist.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <stdexcept>
+#include <system_error>
 
 namespace corvane::analytic {
 
@@ -18,55 +20,72 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistDeleter>;
 
-PlistPtr ReadSettingsFile()
+// The text of a key; nothing when the key is absent.
+std::optional<std::string> Text(plist_t settings, const char* name)
 {
-    const auto path = platform::Bundle::Main().PathForResource("AwsSettings", "plist");
-    if (!path)
-        return nullptr;
-    std::ifstream in(*path, std::ios::binary);
-    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    plist_t root = nullptr;
-    plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &root);
-    PlistPtr owned(root);
-    if (!owned || plist_get_node_type(owned.get()) != PLIST_DICT)
-        return nullptr;
-    return owned;
-}
-
-std::string FileValue(plist_t settings, const char* name)
-{
-    if (!settings)
-        return {};
     plist_t node = plist_dict_get_item(settings, name);
-    if (!node || plist_get_node_type(node) != PLIST_STRING)
-        return {};
+    if (!node)
+        return std::nullopt;
+    if (plist_get_node_type(node) != PLIST_STRING)
+        throw std::runtime_error(std::string(name) + " is not a text");
     char* value = nullptr;
     plist_get_string_val(node, &value);
-    if (!value)
-        return {};
-    std::string result(value);
+    std::string result = value ? value : "";
     std::free(value);
     return result;
 }
 
-std::string Setting(plist_t settings, const char* name)
+std::string Required(plist_t settings, const char* name)
 {
-    if (const char* value = std::getenv(name); value && *value)
-        return value;
-    return FileValue(settings, name);
+    auto value = Text(settings, name);
+    if (!value || value->empty())
+        throw std::runtime_error("no " + std::string(name));
+    return *value;
 }
 
 } // namespace
 
+std::optional<std::filesystem::path> AwsSettings::SettingsFile(const std::filesystem::path& systemFile)
+{
+    if (const char* named = std::getenv(kUploadSettingsVariable); named && *named)
+        return std::filesystem::path(named);
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(systemFile, error)))
+        return systemFile;
+    return platform::Bundle::Main().PathForResource("AwsSettings", "plist");
+}
+
+AwsSettings AwsSettings::Read(const std::filesystem::path& file)
+{
+    const auto data = platform::ReadRegularFile(file, platform::FollowLinks::Yes);
+    if (!data)
+        throw std::runtime_error("no such file");
+    plist_t root = nullptr;
+    plist_from_memory(data->data(), static_cast<uint32_t>(data->size()), &root);
+    const PlistPtr owned(root);
+    if (!owned || plist_get_node_type(owned.get()) != PLIST_DICT)
+        throw std::runtime_error("not a property list dictionary");
+    return AwsSettings{
+        Required(root, "AccessKeyId"),          Required(root, "SecretAccessKey"),       Required(root, "Region"),
+        Text(root, "EndpointUrl").value_or(""), Text(root, "SessionToken").value_or(""),
+    };
+}
+
 AwsSettings AwsSettings::Load()
 {
-    const auto file = ReadSettingsFile();
-    return AwsSettings{
-        Setting(file.get(), "AWS_ACCESS_KEY_ID"),
-        Setting(file.get(), "AWS_SECRET_ACCESS_KEY"),
-        Setting(file.get(), "AWS_REGION"),
-        Setting(file.get(), "AWS_ENDPOINT_URL"),
-    };
+    const auto file = SettingsFile();
+    if (!file) {
+        platform::ReportDiagnostic(platform::DiagnosticLevel::Error,
+                                   "No upload settings: the bundle has no Resources/AwsSettings.plist.");
+        return {};
+    }
+    try {
+        return Read(*file);
+    } catch (const std::runtime_error& error) {
+        platform::ReportDiagnostic(platform::DiagnosticLevel::Error,
+                                   "Unable to use the upload settings " + file->string() + ": " + error.what() + ".");
+        return {};
+    }
 }
 
 } // namespace corvane::analytic

@@ -87,6 +87,9 @@ struct S3Client::Impl {
         // The body is not hashed into the signature; curl signs this header
         // and uses its value as the payload hash.
         request.headers.reset(curl_slist_append(nullptr, "x-amz-content-sha256: UNSIGNED-PAYLOAD"));
+        // Temporary credentials name their session; curl signs the header too.
+        if (!settings.sessionToken.empty())
+            curl_slist_append(request.headers.get(), ("x-amz-security-token: " + settings.sessionToken).c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, request.headers.get());
         SignRequestsForS3(curl, settings);
         return request;

@@ -2,6 +2,7 @@
 #include "platform/clock/Clock.h"
 #include "support/S3TestServer.h"
 #include "support/ScopedEnv.h"
+#include "support/UploadSettings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -55,14 +56,18 @@ class StoreClientTest : public ::testing::Test {
 protected:
     StoreClientTest()
     {
-        env_.Set("AWS_ACCESS_KEY_ID", corvane::test::kTestAccessKey);
-        env_.Set("AWS_SECRET_ACCESS_KEY", corvane::test::kTestSecret);
-        env_.Set("AWS_REGION", corvane::test::kTestRegion);
+        Apply();
         std::filesystem::current_path(workDir_.Path());
     }
     ~StoreClientTest() override { std::filesystem::current_path(previousDir_); }
 
-    void UseEndpoint(const std::string& url) { env_.Set("AWS_ENDPOINT_URL", url); }
+    void UseEndpoint(const std::string& url)
+    {
+        settings_.endpointUrl = url;
+        Apply();
+    }
+    // Writes the settings file the client reads.
+    void Apply() { settings_.Use(env_, settingsDir_); }
 
     bool Upload(const std::string& key, const std::string& contents)
     {
@@ -70,6 +75,8 @@ protected:
     }
 
     corvane::test::ScopedEnv env_;
+    TempDir settingsDir_;
+    corvane::test::UploadSettings settings_;
     TempDir workDir_;
     TempDir files_;
     std::filesystem::path previousDir_ = std::filesystem::current_path();
@@ -180,11 +187,13 @@ TEST_F(AwsManagerTest, MissingObjectIsAFailureWithoutRetriesOrFile)
 
 TEST_F(AwsManagerTest, WrongSecretIsRejectedAndNothingIsStored)
 {
-    env_.Set("AWS_SECRET_ACCESS_KEY", "not-the-secret");
+    settings_.secretAccessKey = "not-the-secret";
+    Apply();
     EXPECT_FALSE(Upload("logs/x.log", "x"));
     EXPECT_FALSE(AwsManager::DownLoadDirFromS3(kBucket, "logs/"));
 
-    env_.Set("AWS_SECRET_ACCESS_KEY", corvane::test::kTestSecret);
+    settings_.secretAccessKey = corvane::test::kTestSecret;
+    Apply();
     EXPECT_FALSE(AwsManager::DownLoadFileFromS3(kBucket, "logs/x.log"));
     EXPECT_EQ(proxy_.Requests(), (std::vector<std::string>{"PUT /logs/x.log 403", "GET /?prefix=logs%2F 403",
                                                            "GET /logs/x.log 404"}));
@@ -192,7 +201,8 @@ TEST_F(AwsManagerTest, WrongSecretIsRejectedAndNothingIsStored)
 
 TEST_F(AwsManagerTest, WrongRegionIsRejected)
 {
-    env_.Set("AWS_REGION", "eu-central-1");
+    settings_.region = "eu-central-1";
+    Apply();
     EXPECT_FALSE(Upload("logs/x.log", "x"));
     EXPECT_EQ(proxy_.Requests(), std::vector<std::string>{"PUT /logs/x.log 403"});
 }

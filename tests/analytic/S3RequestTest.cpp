@@ -42,7 +42,7 @@ TEST(CanonicalQuery, EncodesAndSortsByNameThenValue)
 
 TEST(AddressObject, NamesTheBucketsVirtualHost)
 {
-    AwsSettings settings{"id", "secret", "us-west-2", ""};
+    AwsSettings settings{"id", "secret", "us-west-2", "", ""};
 
     const auto plain = AddressObject(settings, "corva-logs", "a/b c.log");
     ASSERT_TRUE(plain);
@@ -69,13 +69,13 @@ TEST(AddressObject, EndpointSettingOnlyRedirectsTheConnection)
         {"http://[::1]:9000/", "http://b.s3.eu-west-1.amazonaws.com/k", "b.s3.eu-west-1.amazonaws.com:80:[::1]:9000"},
     };
     for (const auto& c : cases) {
-        const auto address = AddressObject(AwsSettings{"id", "secret", "eu-west-1", c.endpoint}, "b", "k");
+        const auto address = AddressObject(AwsSettings{"id", "secret", "eu-west-1", c.endpoint, ""}, "b", "k");
         ASSERT_TRUE(address) << c.endpoint;
         EXPECT_EQ(address->url, c.url);
         EXPECT_EQ(address->connectTo, c.connectTo);
     }
     for (const std::string endpoint : {"ftp://127.0.0.1:21", "not a url", "http://"})
-        EXPECT_FALSE(AddressObject(AwsSettings{"id", "secret", "eu-west-1", endpoint}, "b", "k")) << endpoint;
+        EXPECT_FALSE(AddressObject(AwsSettings{"id", "secret", "eu-west-1", endpoint, ""}, "b", "k")) << endpoint;
 }
 
 TEST(RetryStrategy, WaitsZeroThenDoublesFromFiftyMilliseconds)

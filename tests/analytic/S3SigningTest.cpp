@@ -1,3 +1,4 @@
+#include "analytic/S3Client.h"
 #include "analytic/S3Signing.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -89,7 +91,7 @@ TEST(SignRequestsForS3, ReproducesThePublishedGetObjectExample)
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     ASSERT_TRUE(curl);
     corvane::analytic::SignRequestsForS3(
-        curl.get(), AwsSettings{"AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "us-east-1", ""});
+        curl.get(), AwsSettings{"AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "us-east-1", "", ""});
     curl_easy_setopt(curl.get(), CURLOPT_URL, "http://examplebucket.s3.amazonaws.com/test.txt");
     const std::string connectTo = "examplebucket.s3.amazonaws.com:80:127.0.0.1:" + std::to_string(recorder.Port());
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> connect(curl_slist_append(nullptr, connectTo.c_str()),
@@ -108,6 +110,17 @@ TEST(SignRequestsForS3, ReproducesThePublishedGetObjectExample)
               "AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/aws4_request, "
               "SignedHeaders=host;range;x-amz-content-sha256;x-amz-date, "
               "Signature=f0e8bdb87c964420e857bd35b5d6ed310bd44f0170aba48dd91039c6036bdb41");
+}
+
+TEST(SignRequestsForS3, ASessionTokenIsSentAndSigned)
+{
+    RequestRecorder recorder;
+    corvane::analytic::S3Client client(AwsSettings{"ASIAEXAMPLE", "secret", "us-west-2",
+                                                   "http://127.0.0.1:" + std::to_string(recorder.Port()), "the-token"});
+    EXPECT_TRUE(client.GetObject("bucket", "key", std::nullopt));
+    const std::string& head = recorder.Head();
+    EXPECT_EQ(HeaderValue(head, "x-amz-security-token"), "the-token");
+    EXPECT_NE(HeaderValue(head, "Authorization").find("x-amz-security-token"), std::string::npos) << head;
 }
 
 } // namespace

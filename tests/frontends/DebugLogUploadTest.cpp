@@ -6,6 +6,7 @@
 #include "support/S3TestServer.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/UploadSettings.h"
 
 #include <QRegularExpression>
 
@@ -160,10 +161,7 @@ class LogUpload : public LogDestination {
 protected:
     LogUpload()
     {
-        env.Set("AWS_ACCESS_KEY_ID", corvane::test::kTestAccessKey);
-        env.Set("AWS_SECRET_ACCESS_KEY", corvane::test::kTestSecret);
-        env.Set("AWS_REGION", corvane::test::kTestRegion);
-        env.Set("AWS_ENDPOINT_URL", proxy.EndpointUrl());
+        corvane::test::UploadSettings::ForEndpoint(proxy.EndpointUrl()).Use(env, settingsDir);
         fs::current_path(workDir.Path());
     }
     ~LogUpload() override { fs::current_path(previousDir); }
@@ -172,6 +170,7 @@ protected:
     corvane::test::SigV4Proxy proxy{{store.Port(), {}, {}}};
     TempDir logs;
     TempDir workDir;
+    TempDir settingsDir;
     fs::path previousDir = fs::current_path();
     const fs::path logFile = logs.Write("corva-fwupdate_20261205at041500.log", "[2026-12-05 04:15:00] Info:    run\n");
     const std::string uploadName = "MAC_" + GetNodeId().toStdString() + "_v1.2_Success_" +
@@ -209,11 +208,9 @@ TEST_F(LogDestination, ServerDownIsAFailureAfterTheClientsRetries)
 {
     const auto clock = std::make_shared<corvane::platform::VirtualClock>();
     const corvane::platform::ScopedClock clockScope(clock);
-    env.Set("AWS_ACCESS_KEY_ID", corvane::test::kTestAccessKey);
-    env.Set("AWS_SECRET_ACCESS_KEY", corvane::test::kTestSecret);
-    env.Set("AWS_REGION", corvane::test::kTestRegion);
-    env.Set("AWS_ENDPOINT_URL", "http://127.0.0.1:" + std::to_string(corvane::test::ClosedLoopbackPort()));
     const TempDir logs;
+    const auto unreachable = "http://127.0.0.1:" + std::to_string(corvane::test::ClosedLoopbackPort());
+    corvane::test::UploadSettings::ForEndpoint(unreachable).Use(env, logs);
 
     EXPECT_FALSE(SendDebuglog(Text(logs.Write("B_20261205at041500.log", "run\n")), 0, "1.2"));
     EXPECT_GT(clock->Slept(), std::chrono::nanoseconds::zero());

@@ -8,6 +8,7 @@
 #include "app/CorvaGenUtil.h"
 #include "frontends/LogText.h"
 #include "support/S3TestServer.h"
+#include "support/UploadSettings.h"
 
 #include <chrono>
 #include <filesystem>
@@ -36,12 +37,10 @@ std::string ExpectedKey(const std::string& logFile, const std::string& status, c
 
 class Exit : public WindowTest {
 protected:
-    Exit()
-    {
-        env.Set("AWS_ACCESS_KEY_ID", kTestAccessKey);
-        env.Set("AWS_SECRET_ACCESS_KEY", kTestSecret);
-        env.Set("AWS_REGION", kTestRegion);
-    }
+    Exit() { UseEndpoint(""); }
+
+    // The test store's settings, with the endpoint of the store to reach.
+    void UseEndpoint(const std::string& url) { UploadSettings::ForEndpoint(url).Use(env, dir); }
 
     void Launch(const std::string& profile)
     {
@@ -71,7 +70,7 @@ TEST_F(Exit, SuccessfulUpdatePrintsZeroAndUploadsTheLogUnderItsKey)
 {
     S3TestStore store({frontend::kReleaseLogBucket});
     const SigV4Proxy proxy({store.Port(), {}, {}});
-    env.Set("AWS_ENDPOINT_URL", proxy.EndpointUrl());
+    UseEndpoint(proxy.EndpointUrl());
     Launch("camera-outdated");
     const WindowWidgets ui(Launched().window());
     ASSERT_TRUE(Click(ui.nowButton));
@@ -102,7 +101,7 @@ TEST_F(Exit, SuccessfulUpdatePrintsZeroAndUploadsTheLogUnderItsKey)
 
 TEST_F(Exit, UnreachableStoreIsReportedAndTheCodeStays)
 {
-    env.Set("AWS_ENDPOINT_URL", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()));
+    UseEndpoint("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()));
     Launch("camera-outdated");
     ASSERT_TRUE(Launched().window().close());
 
