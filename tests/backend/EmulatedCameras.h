@@ -5,6 +5,7 @@
 #include "platform/usb/emulated/CameraDescriptors.h"
 #include "platform/usb/emulated/EmulatedEnvironment.h"
 #include "platform/usb/emulated/EmulatedUsbHost.h"
+#include "support/CameraTraffic.h"
 
 #include <gtest/gtest.h>
 
@@ -45,31 +46,16 @@ public:
 
     VirtualCamera& Camera(std::size_t index = 0) { return *host_->Cameras().at(index); }
 
-    // The class requests (extension-unit traffic) the camera has received.
-    std::vector<ReceivedRequest> ClassRequests(std::size_t index = 0)
-    {
-        std::vector<ReceivedRequest> requests;
-        for (auto& request : Camera(index).Requests()) {
-            if ((request.setup.bmRequestType & 0x60) == 0x20)
-                requests.push_back(std::move(request));
-        }
-        return requests;
-    }
+    std::vector<ReceivedRequest> ClassRequests(std::size_t index = 0) { return test::ClassRequests(Camera(index)); }
 
     // The SET_CUR payloads to one control, in order.
-    std::vector<std::vector<std::uint8_t>> Writes(std::uint8_t unit, std::uint8_t selector, std::size_t index = 0)
+    std::vector<Bytes> Writes(std::uint8_t unit, std::uint8_t selector, std::size_t index = 0)
     {
-        std::vector<std::vector<std::uint8_t>> writes;
-        for (auto& request : ClassRequests(index)) {
-            if (request.setup.bRequest == 0x01 && request.setup.wIndex >> 8 == unit &&
-                request.setup.wValue >> 8 == selector)
-                writes.push_back(std::move(request.data));
-        }
-        return writes;
+        return test::Writes(ClassRequests(index), unit, selector);
     }
 
     // The firmware data pieces received.
-    std::vector<std::vector<std::uint8_t>> Pieces(std::size_t index = 0)
+    std::vector<Bytes> Pieces(std::size_t index = 0)
     {
         return Writes(platform::usb::emulated::kAitCustomUnitId, 3, index);
     }

@@ -3,6 +3,8 @@
 #include "backend/EmulatedCameras.h"
 #include "backend/MemoryImageProvider.h"
 #include "backend/TaskTestSupport.h"
+#include "support/CameraTraffic.h"
+#include "support/CameraUnits.h"
 #include "fwupdate/ErrorCodes.h"
 #include "platform/usb/UsbIds.h"
 #include "support/RecordingLog.h"
@@ -33,12 +35,11 @@ using corvane::test::LogEntry;
 using corvane::test::MemoryImageProvider;
 using corvane::test::RecordingLogger;
 using corvane::util::LogLevel;
-using Bytes = std::vector<std::uint8_t>;
-
-const Bytes kInitiate{1, 0, 0, 1, 0, 0, 0, 0};
-const Bytes kFinalize{1, 1, 0, 0, 0, 0, 0, 0};
-const Bytes kReboot{1, 0, 0, 0};
-const std::string kStalled = " (Error: 0xE000404F)";
+using corvane::test::Bytes;
+using corvane::test::kFinalize;
+using corvane::test::kInitiate;
+using corvane::test::kReboot;
+using corvane::test::kStalled;
 
 // What a device record shows.
 struct Record {

@@ -4,6 +4,8 @@
 #include "backend/MemoryImageProvider.h"
 #include "backend/ObservingClock.h"
 #include "backend/TaskTestSupport.h"
+#include "support/CameraTraffic.h"
+#include "support/CameraUnits.h"
 #include "fwupdate/ErrorCodes.h"
 #include "platform/usb/UsbIds.h"
 #include "support/RecordingLog.h"
@@ -37,10 +39,9 @@ using corvane::test::ObservingClock;
 using corvane::test::RecordingLogger;
 using corvane::test::SRecord;
 using corvane::util::LogLevel;
-using Bytes = std::vector<std::uint8_t>;
-
-const std::string kStalled = " (Error: 0xE000404F)";
-const Bytes kReboot{1, 0, 0, 0};
+using corvane::test::Bytes;
+using corvane::test::kReboot;
+using corvane::test::kStalled;
 
 // What a device record shows.
 struct Record {

@@ -5,10 +5,10 @@
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/ResourceImageProvider.h"
 #include "fwupdate/backend/RegisterBackend.h"
-#include "fwupdate/backend/S19Image.h"
 #include "fwupdate/controller/UpdateController.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/usb/UsbIds.h"
+#include "support/CameraUnits.h"
 #include "support/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,7 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace corvane::fwupdate;
 using corvane::fwupdate::backend::RegisterBackend;
-using corvane::fwupdate::backend::S19Image;
 using corvane::fwupdate::controller::ControllerServices;
 using corvane::fwupdate::controller::UpdateController;
 using corvane::platform::usb::emulated::FirmwareVersion;
@@ -38,6 +35,7 @@ using corvane::test::EmulatedCameras;
 using corvane::test::LogEntry;
 using corvane::test::ObservingClock;
 using corvane::test::RecordingLogSink;
+using corvane::test::ShippedEepromBytes;
 using corvane::util::LogLevel;
 
 const std::string kVideo = "Update video device";
@@ -67,20 +65,6 @@ LogEntry Error(std::string text)
 std::size_t ShippedVideoPieces()
 {
     return (std::filesystem::file_size(corvane::platform::Bundle::Main().ResourceDir() / "VIDEO.bin") + 31) / 32;
-}
-
-// The shipped EEPROM image's bytes by address.
-std::vector<std::uint8_t> ShippedEepromBytes()
-{
-    std::ifstream in(corvane::platform::Bundle::Main().ResourceDir() / "EEPROM.bin", std::ios::binary);
-    const std::vector<unsigned char> text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    S19Image image;
-    EXPECT_TRUE(image.Parse(text));
-    std::vector<std::uint8_t> bytes;
-    while (const auto byte = image.ReadImageByte(static_cast<std::uint16_t>(bytes.size())))
-        bytes.push_back(*byte);
-    EXPECT_EQ(bytes.size(), image.CountImageBytes());
-    return bytes;
 }
 
 // The front end's part: controller, log sink, registration, image providers,

@@ -1,4 +1,4 @@
-#include "CameraTestSupport.h"
+#include "support/CameraTraffic.h"
 #include "support/TempDir.h"
 
 #include "platform/clock/Clock.h"

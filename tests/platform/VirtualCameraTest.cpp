@@ -1,9 +1,10 @@
-#include "CameraTestSupport.h"
+#include "support/CameraTraffic.h"
 
 #include "platform/clock/Clock.h"
 #include "platform/usb/UsbIds.h"
 #include "platform/usb/UsbStrings.h"
 #include "platform/usb/emulated/CameraDescriptors.h"
+#include "product/CameraImages.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,16 @@ using corvane::test::kGetLen;
 using corvane::test::kSetCur;
 using corvane::test::Xu;
 using Kind = CameraReply::Kind;
-using Bytes = std::vector<std::uint8_t>;
+using corvane::test::Bytes;
+using corvane::test::kFinalize;
+using corvane::test::kInitiate;
+using corvane::test::kReboot;
 
 namespace {
 
-const Bytes kInitiate{1, 0, 0, 1, 0, 0, 0, 0};
-const Bytes kFinalize{1, 1, 0, 0, 0, 0, 0, 0};
-const Bytes kReboot{1, 0, 0, 0};
-
 Bytes Image(const std::string& version, std::size_t body = 100)
 {
-    std::string text = "AIT842" + std::string(body, 'x') + "VERSIONMAGIC<" + version + ">tail";
+    const std::string text = corvane::product::WriteFirmwareImage({version, std::string(corvane::product::kFirmwareTag), body});
     return Bytes(text.begin(), text.end());
 }
 

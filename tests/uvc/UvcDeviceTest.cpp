@@ -5,6 +5,7 @@
 #include "platform/usb/emulated/CameraDescriptors.h"
 #include "platform/usb/emulated/EmulatedUsbHost.h"
 #include "uvc/MacUvcDevice.h"
+#include "support/CameraUnits.h"
 #include "uvc/UvcDeviceFactory.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,17 @@ using namespace corvane::platform::usb;
 using namespace corvane::platform::usb::emulated;
 using corvane::util::DeviceType;
 using corvane::util::guid;
-using corvane::util::UsbId;
 using corvane::uvc::IUvcDevice;
 using corvane::uvc::UvcDeviceFactory;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-const guid kTestDebug("1f5d4ca9-de11-4487-840d-50933c8ec8d1");
-const guid kDeviceInfo("69678ee4-410f-40db-a850-7420d7d8240e");
-const guid kAitCustom("23e49ed0-1178-4f31-ae52-d2fb8a8d3b48");
-const guid kPeripheral("ffe52d21-8030-4e2c-82d9-f587d00540bd");
-const UsbId kCamera{kCorvaVendorId, kCameraProductId};
+using corvane::test::kAitCustom;
+using corvane::test::kCamera;
+using corvane::test::kDeviceInfo;
+using corvane::test::kPeripheral;
+using corvane::test::kTestDebug;
 
 class UvcDeviceTest : public ::testing::Test {
 protected:

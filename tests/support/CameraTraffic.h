@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/usb/emulated/CameraDescriptors.h"
+#include "platform/usb/emulated/VirtualCamera.h"
+
+#include <cstdint>
+#include <vector>
+
+// The words tests use for the camera's traffic: the class requests, the
+// firmware transfer's commands, and filters over the requests a virtual
+// camera received. What the updater calls the camera and its units is in
+// CameraUnits.h.
+namespace corvane::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The class requests tests send.
+inline constexpr std::uint8_t kSetCur = 0x01;
+inline constexpr std::uint8_t kGetCur = 0x81;
+inline constexpr std::uint8_t kGetLen = 0x85;
+inline constexpr std::uint8_t kGetInfo = 0x86;
+
+// A class request to a unit of the camera's VideoControl interface, straight
+// to the virtual camera.
+inline platform::usb::emulated::CameraReply Xu(platform::usb::emulated::VirtualCamera& camera, std::uint8_t request,
+                                               std::uint8_t unit, std::uint8_t selector, Bytes data = {},
+                                               std::uint16_t length = 0)
+{
+    const bool in = request != kSetCur;
+    const platform::usb::emulated::SetupPacket setup{
+        static_cast<std::uint8_t>(in ? 0xA1 : 0x21), request, static_cast<std::uint16_t>(selector << 8),
+        static_cast<std::uint16_t>(unit << 8), static_cast<std::uint16_t>(in ? length : data.size())};
+    return camera.Transfer(camera.Connection(), setup, data);
+}
+
+// A standard GET_DESCRIPTOR, straight to the virtual camera.
+inline platform::usb::emulated::CameraReply GetDescriptor(platform::usb::emulated::VirtualCamera& camera,
+                                                          std::uint8_t type, std::uint8_t index,
+                                                          std::uint16_t length = 255)
+{
+    return camera.Transfer(camera.Connection(),
+                           {0x80, 0x06, static_cast<std::uint16_t>(type << 8 | index), 0, length}, {});
+}
+
+// The firmware transfer's commands and the reboot, as the camera takes them.
+inline const Bytes kInitiate{1, 0, 0, 1, 0, 0, 0, 0};
+inline const Bytes kFinalize{1, 1, 0, 0, 0, 0, 0, 0};
+inline const Bytes kReboot{1, 0, 0, 0};
+
+// The class requests (extension-unit traffic) the camera has received.
+inline std::vector<platform::usb::emulated::ReceivedRequest> ClassRequests(
+    platform::usb::emulated::VirtualCamera& camera)
+{
+    std::vector<platform::usb::emulated::ReceivedRequest> requests;
+    for (auto& request : camera.Requests()) {
+        if ((request.setup.bmRequestType & 0x60) == 0x20)
+            requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
+// The writes (SET_CUR) the camera received to one control of one unit, in
+// order, and only those.
+inline std::vector<Bytes> Writes(const std::vector<platform::usb::emulated::ReceivedRequest>& requests,
+                                 std::uint8_t unit, std::uint8_t selector)
+{
+    std::vector<Bytes> writes;
+    for (const auto& request : requests) {
+        if (request.setup.bmRequestType == 0x21 && request.setup.bRequest == 0x01 &&
+            request.setup.wValue >> 8 == selector && request.setup.wIndex >> 8 == unit)
+            writes.push_back(request.data);
+    }
+    return writes;
+}
+
+} // namespace corvane::test
