@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ TEST_F(UsbfsTest, ArrivalsAndRemovalsReachPnpHandlersOnTheRunLoop)
 {
     CameraProfile present;
     present.ports = {1};
-    Add(present);
+    auto& presentCamera = Add(present);
     StartLibusb();
     MacPnpProvider provider;
     Recorder first;
@@ -56,6 +57,14 @@ TEST_F(UsbfsTest, ArrivalsAndRemovalsReachPnpHandlersOnTheRunLoop)
     ASSERT_TRUE(Await([&] { return first.events.size() == 3; }));
     EXPECT_EQ(first.events.back(), "+" + path) << "another maker's device is not reported";
     EXPECT_EQ(second.events.size(), 2u);
+
+    // Its removal is described from what was known of it before it left.
+    presentCamera.Camera().Unplug();
+    ASSERT_TRUE(Await([&] { return first.events.size() == 4; }));
+    char presentPath[64];
+    std::snprintf(presentPath, sizeof presentPath, "-\\\\?\\LOC_%d&VID_%04x&PID_%04x", 0x01100000,
+                  kCorvaVendorId, kCameraProductId);
+    EXPECT_EQ(first.events.back(), presentPath) << "a camera there before the provider is reported when it leaves";
 }
 
 } // namespace

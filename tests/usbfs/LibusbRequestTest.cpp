@@ -110,7 +110,8 @@ TEST_F(UsbfsTest, KernelDriverIsDetachedAndTheInterfaceClaimedOncePerOpen)
         EXPECT_EQ(camera.DriverDetaches(), open) << "once per open, not per request";
         EXPECT_EQ(camera.DriverAttaches(), open - 1);
         EXPECT_EQ(camera.Driver(0), "usbfs") << "claimed for the whole open";
-        EXPECT_EQ(camera.Driver(1), "uvcvideo") << "the streaming interface is left alone";
+        EXPECT_EQ(camera.Driver(1), "") << "uvcvideo lets the streaming interface go with the control interface";
+        EXPECT_EQ(testbed->VideoNode(camera), "") << "and its video node";
 
         // One write: submit, reap until nothing is left.
         camera.ClearIoctls();
@@ -125,6 +126,8 @@ TEST_F(UsbfsTest, KernelDriverIsDetachedAndTheInterfaceClaimedOncePerOpen)
         device.reset();
         EXPECT_EQ(camera.DriverAttaches(), open);
         EXPECT_EQ(camera.Driver(0), "uvcvideo");
+        EXPECT_EQ(camera.Driver(1), "uvcvideo") << "the probe takes the streaming interface back";
+        EXPECT_NE(testbed->VideoNode(camera), "") << "and registers a video node again";
     }
 }
 

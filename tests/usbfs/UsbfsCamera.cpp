@@ -1,5 +1,7 @@
 #include "usbfs/UsbfsCamera.h"
 
+#include "platform/usb/UsbIds.h"
+
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
 
@@ -98,6 +100,7 @@ void UsbfsCamera::Enumerated(const std::string& devnode, std::uint64_t connectio
 {
     std::lock_guard lock(mutex_);
     Node node;
+    node.devnode = devnode;
     node.connection = connection;
     node.stage = stage;
     if (stage != EnumerationStage::Unconfigured) {
@@ -138,6 +141,8 @@ void UsbfsCamera::Removed(const std::string& devnode)
     if (found == nodes_.end())
         return;
     found->second.removed = true;
+    if (found->second.video)
+        found->second.video->Unregister(nullptr);
     // The host controller gives back what was still queued for the device.
     for (auto urb = pending_.begin(); urb != pending_.end();) {
         if (urb->devnode == devnode) {
@@ -150,10 +155,17 @@ void UsbfsCamera::Removed(const std::string& devnode)
     changed_.notify_all();
 }
 
-void UsbfsCamera::OnConnectionChange(std::function<void()> callback)
+void UsbfsCamera::OnChange(std::function<void()> callback)
 {
     std::lock_guard lock(mutex_);
-    onConnectionChange_ = std::move(callback);
+    onChange_ = std::move(callback);
+}
+
+std::shared_ptr<UvcVideoNode> UsbfsCamera::VideoNode()
+{
+    std::lock_guard lock(mutex_);
+    const auto node = nodes_.find(currentNode_);
+    return node == nodes_.end() || node->second.removed ? nullptr : node->second.video;
 }
 
 void UsbfsCamera::AfterIoctl(std::function<void(const UsbfsIoctl&)> callback)
@@ -222,12 +234,18 @@ gboolean UsbfsCamera::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, g
     auto* camera = static_cast<UsbfsCamera*>(self);
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     std::unique_lock lock(camera->mutex_);
+    const auto current = camera->nodes_.find(camera->currentNode_);
+    const auto videoBefore = current == camera->nodes_.end() ? nullptr : current->second.video;
     const Answer answer = camera->Handle(client, request, lock);
     const bool early = request == USBDEVFS_REAPURBNDELAY && answer.error == EAGAIN && camera->HasTransfers(client);
     const UsbfsIoctl ioctl{request, answer.error, early};
     camera->ioctls_.push_back(ioctl);
     const auto after = camera->afterIoctl_;
+    const auto videoAfter = current == camera->nodes_.end() ? nullptr : current->second.video;
+    const auto changed = videoBefore != videoAfter ? camera->onChange_ : nullptr;
     lock.unlock();
+    if (changed)
+        changed();
     umockdev_ioctl_client_complete(client, answer.error ? -1 : answer.result, answer.error);
     if (after)
         after(ioctl);
@@ -380,7 +398,10 @@ int UsbfsCamera::DisconnectClaim(Node& node, const void* client, UMockdevIoctlDa
         if (driver->second != kUsbfs)
             ++node.detaches;
         node.claims.erase(static_cast<std::uint8_t>(claim->interface));
+        const bool video = driver->second == kVideoDriver && interfaces_.at(driver->first) == kSubclassVideoControl;
         driver->second.clear();
+        if (video)
+            ReleaseVideoDriver(node);
     }
     return Claim(node, client, claim->interface);
 }
@@ -395,9 +416,12 @@ UsbfsCamera::Answer UsbfsCamera::KernelDriverIoctl(Node& node, int interface, un
     if (code == USBDEVFS_DISCONNECT) {
         if (driver->second.empty())
             return {0, ENODATA};
+        const bool video = driver->second == kVideoDriver && interfaces_.at(driver->first) == kSubclassVideoControl;
         driver->second.clear();
         node.claims.erase(static_cast<std::uint8_t>(interface));
         ++node.detaches;
+        if (video)
+            ReleaseVideoDriver(node);
         return {};
     }
     if (code == USBDEVFS_CONNECT) {
@@ -414,7 +438,8 @@ UsbfsCamera::Answer UsbfsCamera::KernelDriverIoctl(Node& node, int interface, un
 
 bool UsbfsCamera::BindVideoDriver(Node& node)
 {
-    if (node.stage != EnumerationStage::Bound)
+    if (node.stage != EnumerationStage::Bound ||
+        camera_->Properties().productId == platform::usb::kCameraRecoveryProductId)
         return false;
     bool bound = false;
     for (const auto& [number, subclass] : interfaces_) {
@@ -426,12 +451,43 @@ bool UsbfsCamera::BindVideoDriver(Node& node)
     }
     if (!bound)
         return false;
+    bool streaming = true;
     for (const auto& [number, subclass] : interfaces_) {
         auto& driver = node.drivers[number];
         if (driver.empty())
             driver = kVideoDriver;
+        else if (subclass != kSubclassVideoControl)
+            streaming = false;
+    }
+    if (streaming) {
+        node.video = std::make_shared<UvcVideoNode>(camera_, node.connection);
+        videoNodes_.push_back(node.video);
     }
     return true;
+}
+
+void UsbfsCamera::ReleaseVideoDriver(Node& node)
+{
+    std::vector<std::uint8_t> streaming;
+    for (const auto& [number, subclass] : interfaces_) {
+        if (subclass != kSubclassVideoControl && node.drivers[number] == kVideoDriver)
+            streaming.push_back(number);
+    }
+    const auto video = std::exchange(node.video, nullptr);
+    const auto release = [streaming](Node& held) {
+        for (const auto number : streaming) {
+            if (held.drivers[number] == kVideoDriver)
+                held.drivers[number].clear();
+        }
+    };
+    const bool now = !video || video->Unregister([this, devnode = node.devnode, release] {
+        std::lock_guard lock(mutex_);
+        const auto held = nodes_.find(devnode);
+        if (held != nodes_.end())
+            release(held->second);
+    });
+    if (now)
+        release(node);
 }
 
 int UsbfsCamera::SubmitUrb(UMockdevIoctlClient* client, const std::string& devnode, Node& node,
@@ -546,7 +602,7 @@ void UsbfsCamera::Send()
         std::vector<std::uint8_t> out;
         if (!in)
             out.assign(bytes + kSetupSize, bytes + kSetupSize + setup.wLength);
-        const auto callback = onConnectionChange_;
+        const auto callback = onChange_;
         // The camera may take its time (latency on the clock); ioctls go on
         // meanwhile.
         lock.unlock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/usb/emulated/VirtualCamera.h"
+#include "usbfs/UvcVideoNode.h"
 
 #include <umockdev.h>
 
@@ -60,16 +61,18 @@ public:
     // device does once removed.
     void Enumerated(const std::string& devnode, std::uint64_t connection, EnumerationStage stage);
     // The current node goes on to `stage`: configured, its interfaces appear
-    // without a driver; bound, uvcvideo takes the VideoControl interface and
-    // the streaming interfaces, unless an open file holds the VideoControl
-    // interface already.
+    // without a driver; bound, uvcvideo probes (see BindVideoDriver).
     void Advance(EnumerationStage stage);
     EnumerationStage Stage();
     // The hub noticed that the node's device left.
     void Removed(const std::string& devnode);
     // Called on the harness's threads after a transfer that took the camera
-    // off the bus (an unplug or a reboot).
-    void OnConnectionChange(std::function<void()> callback);
+    // off the bus (an unplug or a reboot), and after an ioctl that made its
+    // video node come or go (before the ioctl returns, as in the kernel).
+    void OnChange(std::function<void()> callback);
+
+    // The video node uvcvideo registered for the current node, if any.
+    std::shared_ptr<UvcVideoNode> VideoNode();
     // Called on umockdev's worker thread after every ioctl has been answered.
     void AfterIoctl(std::function<void(const UsbfsIoctl&)> callback);
 
@@ -90,6 +93,7 @@ public:
 
 private:
     struct Node {
+        std::string devnode;
         std::uint64_t connection = 0;
         EnumerationStage stage = EnumerationStage::Bound;
         bool removed = false;
@@ -97,6 +101,7 @@ private:
         std::map<std::uint8_t, const void*> claims;
         int detaches = 0;
         int attaches = 0;
+        std::shared_ptr<UvcVideoNode> video;
     };
     struct Urb {
         UMockdevIoctlData* data = nullptr;
@@ -123,10 +128,16 @@ private:
     int Claim(Node& node, const void* client, unsigned interface);
     int Release(Node& node, const void* client, unsigned interface);
     Answer KernelDriverIoctl(Node& node, int interface, unsigned long code);
-    // uvcvideo probes the VideoControl interface, taking the streaming
-    // interfaces with it; false when the interface is taken or the driver
-    // is not there yet.
+    // uvcvideo probes the VideoControl interface and claims the streaming
+    // interfaces; it registers a video node only when it got them all. False
+    // when the interface is taken, the driver is not there yet, or the
+    // camera runs its boot loader (recovery mode: no video function).
     bool BindVideoDriver(Node& node);
+    // uvcvideo lets the VideoControl interface go: its video node is
+    // unregistered, and the streaming interfaces are released when the
+    // driver's last reference goes, that is once no file holds the node
+    // open. Until then a new probe cannot claim them.
+    void ReleaseVideoDriver(Node& node);
     bool HasTransfers(const void* client) const;
     void Complete(Urb urb, int status);
     void Send();
@@ -149,7 +160,9 @@ private:
     bool stopping_ = false;
     std::map<const void*, std::vector<UMockdevIoctlData*>> completed_;
     std::vector<UsbfsIoctl> ioctls_;
-    std::function<void()> onConnectionChange_;
+    std::function<void()> onChange_;
+    // Every video node registered, kept while umockdev may still call them.
+    std::vector<std::shared_ptr<UvcVideoNode>> videoNodes_;
     std::function<void(const UsbfsIoctl&)> afterIoctl_;
     std::thread sender_;
 };

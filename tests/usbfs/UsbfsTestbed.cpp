@@ -1,5 +1,6 @@
 #include "usbfs/UsbfsTestbed.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -29,6 +30,36 @@ std::string Hex(const std::vector<std::uint8_t>& bytes)
         std::snprintf(digits, sizeof digits, "%02X", byte);
         text += digits;
     }
+    return text;
+}
+
+// A sysfs attribute as the kernel shows it: the value and a newline (an
+// escaped one in umockdev's description).
+std::string Attribute(const std::string& name, const std::string& value)
+{
+    return "A: " + name + "=" + value + "\\n\n";
+}
+
+std::string Hex4(std::uint16_t value)
+{
+    char text[5];
+    std::snprintf(text, sizeof text, "%04x", value);
+    return text;
+}
+
+// A string descriptor in US English, read as the kernel does when the
+// device enumerates; nothing for index 0 or a camera that stalls it.
+std::optional<std::string> ReadString(emulated::VirtualCamera& camera, std::uint64_t connection, std::uint8_t index)
+{
+    if (index == 0)
+        return std::nullopt;
+    const emulated::SetupPacket setup{0x80, 0x06, static_cast<std::uint16_t>(0x0300 | index), 0x0409, 255};
+    const auto reply = camera.Transfer(connection, setup, {});
+    if (reply.kind != emulated::CameraReply::Kind::Data || reply.data.size() < 2)
+        return std::nullopt;
+    std::string text;
+    for (std::size_t at = 2; at + 1 < std::min<std::size_t>(reply.data.size(), reply.data[0]); at += 2)
+        text += reply.data[at + 1] == 0 && reply.data[at] < 0x80 ? static_cast<char>(reply.data[at]) : '?';
     return text;
 }
 
@@ -71,7 +102,7 @@ UsbfsCamera& UsbfsTestbed::Add(std::shared_ptr<emulated::VirtualCamera> camera)
     entry->adapter = std::make_unique<UsbfsCamera>(std::move(camera));
     // At once, so that a hub that notices without delay does so before the
     // transfer that took the camera off the bus ends.
-    entry->adapter->OnConnectionChange([this] {
+    entry->adapter->OnChange([this] {
         std::lock_guard lock(mutex_);
         SyncLocked();
     });
@@ -120,6 +151,7 @@ void UsbfsTestbed::AdvanceLocked(Entry& entry, EnumerationStage stage)
     if (stage != EnumerationStage::Unconfigured)
         umockdev_testbed_set_attribute(testbed_, entry.syspath.c_str(), "bConfigurationValue", "1\n");
     entry.adapter->Advance(stage);
+    SyncVideo(entry);
 }
 
 std::vector<UsbfsCamera*> UsbfsTestbed::Cameras()
@@ -149,6 +181,66 @@ std::string UsbfsTestbed::DeviceNode(const UsbfsCamera& camera)
     return "";
 }
 
+std::string UsbfsTestbed::VideoNode(const UsbfsCamera& camera)
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_) {
+        if (entry->adapter.get() == &camera)
+            return entry->videoNode;
+    }
+    return "";
+}
+
+void UsbfsTestbed::SyncVideo(Entry& entry)
+{
+    const auto video = entry.adapter->VideoNode();
+    if (video == entry.video)
+        return;
+    RemoveVideo(entry);
+    if (!video)
+        return;
+    // Numbered in the order the nodes come; the kernel takes the lowest
+    // free minor, which nothing here depends on.
+    const std::string name = "video" + std::to_string(nextVideoNumber_++);
+    const std::string devicePath = "/dev/" + name;
+    GError* error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed_, devicePath.c_str(), video->Handler(), &error)) {
+        const std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev: cannot attach to " + devicePath + ": " + message);
+    }
+    const std::string usbName = entry.syspath.substr(entry.syspath.rfind('/') + 1);
+    const std::string devpath = entry.syspath.substr(4) + "/" + usbName + ":1." +
+                                std::to_string(emulated::kVideoControlInterface) + "/video4linux/" + name;
+    std::string text = "P: " + devpath + "\n";
+    text += "N: " + name + "\n";
+    text += "E: DEVNAME=" + devicePath + "\n";
+    text += "E: SUBSYSTEM=video4linux\n";
+    text += "E: MAJOR=81\n";
+    text += "E: MINOR=" + std::to_string(nextVideoNumber_ - 1) + "\n";
+    text += Attribute("index", "0");
+    text += Attribute("dev", "81:" + std::to_string(nextVideoNumber_ - 1));
+    if (!umockdev_testbed_add_from_string(testbed_, text.c_str(), &error)) {
+        const std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev: cannot add " + devpath + ": " + message);
+    }
+    entry.video = video;
+    entry.videoSyspath = "/sys" + devpath;
+    entry.videoNode = devicePath;
+}
+
+void UsbfsTestbed::RemoveVideo(Entry& entry)
+{
+    if (!entry.video)
+        return;
+    umockdev_testbed_uevent(testbed_, entry.videoSyspath.c_str(), "remove");
+    umockdev_testbed_remove_device(testbed_, entry.videoSyspath.c_str());
+    entry.video.reset();
+    entry.videoSyspath.clear();
+    entry.videoNode.clear();
+}
+
 void UsbfsTestbed::SyncLocked()
 {
     const auto now = std::chrono::steady_clock::now();
@@ -162,6 +254,8 @@ void UsbfsTestbed::SyncLocked()
                 if (stage != EnumerationStage::Bound && now >= entry->plugged + pace_->configure + pace_->bind)
                     AdvanceLocked(*entry, EnumerationStage::Bound);
             }
+            if (connection != 0)
+                SyncVideo(*entry);
             continue;
         }
         if (entry->connection != 0) {
@@ -173,8 +267,10 @@ void UsbfsTestbed::SyncLocked()
                 continue;
             Unplug(*entry);
         }
-        if (connection != 0)
+        if (connection != 0) {
             Plug(*entry, connection);
+            SyncVideo(*entry);
+        }
     }
 }
 
@@ -207,6 +303,7 @@ void UsbfsTestbed::Plug(Entry& entry, std::uint64_t connection)
 void UsbfsTestbed::Unplug(Entry& entry)
 {
     entry.adapter->Removed(entry.devnode);
+    RemoveVideo(entry);
     entry.gone.reset();
     umockdev_testbed_uevent(testbed_, entry.syspath.c_str(), "remove");
     umockdev_testbed_remove_device(testbed_, entry.syspath.c_str());
@@ -268,13 +365,31 @@ std::string UsbfsTestbed::AddUsbDevice(const std::string& parent, const std::str
     text += "E: DRIVER=usb\n";
     text += "E: BUSNUM=" + std::string(node + 8, 3) + "\n";
     text += "E: DEVNUM=" + std::string(node + 12, 3) + "\n";
-    text += "A: busnum=" + std::to_string(bus) + "\n";
-    text += "A: devnum=" + std::to_string(number) + "\n";
-    text += "A: devpath=" + (ports.empty() ? std::string("0") : PortPath(ports, ports.size())) + "\n";
-    text += "A: speed=480\n";
-    // Empty while the device is not configured.
-    text += std::string("A: bConfigurationValue=") + (stage == EnumerationStage::Unconfigured ? "" : "1") + "\n";
-    text += "A: bNumConfigurations=1\n";
+    text += Attribute("busnum", std::to_string(bus));
+    text += Attribute("devnum", std::to_string(number));
+    text += Attribute("devpath", ports.empty() ? std::string("0") : PortPath(ports, ports.size()));
+    text += Attribute("speed", "480");
+    // Empty, without even a newline, while the device is not configured.
+    text += stage == EnumerationStage::Unconfigured ? "A: bConfigurationValue=\n" : Attribute("bConfigurationValue", "1");
+    text += Attribute("bNumConfigurations", "1");
+    if (descriptors.size() >= 18) {
+        text += Attribute("idVendor", Hex4(static_cast<std::uint16_t>(descriptors[8] | descriptors[9] << 8)));
+        text += Attribute("idProduct", Hex4(static_cast<std::uint16_t>(descriptors[10] | descriptors[11] << 8)));
+        text += Attribute("bcdDevice", Hex4(static_cast<std::uint16_t>(descriptors[12] | descriptors[13] << 8)));
+    }
+    if (camera) {
+        const char* names[] = {"manufacturer", "product", "serial"};
+        for (int i = 0; i < 3; ++i) {
+            const auto value = ReadString(camera->adapter->Camera(), camera->connection, descriptors[14 + i]);
+            if (value)
+                text += Attribute(names[i], *value);
+        }
+        const auto properties = camera->adapter->Camera().Properties();
+        char product[32];
+        std::snprintf(product, sizeof product, "%x/%x/%x", properties.vendorId, properties.productId,
+                      properties.releaseNumber);
+        text += "E: PRODUCT=" + std::string(product) + "\n";
+    }
     text += "H: descriptors=" + Hex(descriptors) + "\n";
     GError* error = nullptr;
     if (!umockdev_testbed_add_from_string(testbed_, text.c_str(), &error)) {

@@ -27,7 +27,10 @@ namespace corvane::test {
 // leaves sysfs; it comes back under a new device number and goes through
 // enumeration (see EnumerationStage) at the pace set here. A camera's first
 // appearance on the testbed is complete at once, as for a camera plugged in
-// long before.
+// long before. While uvcvideo has a video node registered for a camera, the
+// camera's VideoControl interface has a video4linux device in sysfs (index
+// 0, /dev/videoN) whose ioctls the node's UvcVideoNode answers; it goes
+// when the driver lets the camera go or the camera leaves.
 // Only works in a process under umockdev's preload (umockdev-wrapper).
 class UsbfsTestbed {
 public:
@@ -69,6 +72,8 @@ public:
     std::string RootDir() const;
     // The device node of the camera's current enumeration ("" when away).
     std::string DeviceNode(const UsbfsCamera& camera);
+    // Its video node in /dev ("" when it has none).
+    std::string VideoNode(const UsbfsCamera& camera);
 
 private:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -80,12 +85,18 @@ private:
         bool appeared = false;
         TimePoint plugged;
         std::optional<TimePoint> gone;
+        std::shared_ptr<UvcVideoNode> video;
+        std::string videoSyspath;
+        std::string videoNode;
     };
 
     void SyncLocked();
     void Plug(Entry& entry, std::uint64_t connection);
     void Unplug(Entry& entry);
     void AdvanceLocked(Entry& entry, EnumerationStage stage);
+    // Adds or removes the camera's video4linux device to match uvcvideo.
+    void SyncVideo(Entry& entry);
+    void RemoveVideo(Entry& entry);
     std::string EnsureHubs(std::uint8_t bus, const std::vector<std::uint8_t>& ports);
     std::string AddUsbDevice(const std::string& parent, const std::string& name, std::uint8_t bus,
                              const std::vector<std::uint8_t>& ports, const std::vector<std::uint8_t>& descriptors,
@@ -96,6 +107,7 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
     std::set<std::string> hubs_;
     std::map<std::uint8_t, int> nextDeviceNumber_;
+    int nextVideoNumber_ = 0;
     std::optional<EnumerationPace> pace_ = EnumerationPace{};
     std::optional<std::chrono::milliseconds> hubNotice_ = kHubNotice;
 

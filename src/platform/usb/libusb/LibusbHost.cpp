@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -429,14 +430,45 @@ struct LibusbHost::Impl {
     libusb_hotplug_callback_handle hotplugHandle = 0;
     std::atomic<bool> stopping{false};
     std::thread eventThread;
+    // What each device in libusb's list was when it arrived (or when the
+    // callback was registered): a removal can only be described from it.
+    std::mutex knownMutex;
+    std::map<libusb_device*, UsbDeviceProperties> known;
 
     static int LIBUSB_CALL OnHotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event,
                                      void* user)
     {
         auto* impl = static_cast<Impl*>(user);
-        const auto kind = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? UsbEvent::Arrived : UsbEvent::Removed;
-        impl->subscribers.Notify(kind, PropertiesOf(device));
+        std::optional<UsbDeviceProperties> properties;
+        {
+            std::lock_guard lock(impl->knownMutex);
+            if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED) {
+                properties = impl->known[device] = PropertiesOf(device);
+            } else {
+                const auto found = impl->known.find(device);
+                if (found != impl->known.end()) {
+                    properties = found->second;
+                    impl->known.erase(found);
+                }
+            }
+        }
+        if (properties) {
+            impl->subscribers.Notify(
+                event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? UsbEvent::Arrived : UsbEvent::Removed, *properties);
+        }
         return 0;
+    }
+
+    // Before the event thread runs, so that no arrival comes in between.
+    void RecordPresentDevices()
+    {
+        libusb_device** list = nullptr;
+        const ssize_t count = libusb_get_device_list(context, &list);
+        std::lock_guard lock(knownMutex);
+        for (ssize_t i = 0; i < count; ++i)
+            known.emplace(list[i], PropertiesOf(list[i]));
+        if (count >= 0)
+            libusb_free_device_list(list, 1);
     }
 
     void StartHotplug()
@@ -455,6 +487,7 @@ struct LibusbHost::Impl {
             return;
         }
         hotplugRegistered = true;
+        RecordPresentDevices();
         eventThread = std::thread([this] {
             while (!stopping) {
                 timeval timeout{0, kEventTimeoutUs};

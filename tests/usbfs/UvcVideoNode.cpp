@@ -1,0 +1,237 @@
+#include "usbfs/UvcVideoNode.h"
+
+#include "platform/usb/emulated/CameraDescriptors.h"
+
+#include <linux/uvcvideo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace corvane::test {
+
+namespace emulated = platform::usb::emulated;
+
+namespace {
+
+constexpr std::uint8_t kSetCur = 0x01;
+constexpr std::uint8_t kGetCur = 0x81;
+constexpr std::uint8_t kGetMin = 0x82;
+constexpr std::uint8_t kGetDef = 0x87;
+constexpr std::uint8_t kGetLen = 0x85;
+constexpr std::uint8_t kGetInfo = 0x86;
+constexpr std::uint8_t kInfoGet = 0x01;
+constexpr std::uint8_t kInfoSet = 0x02;
+// The interface's request error code control.
+constexpr std::uint8_t kErrorCodeControl = 0x02;
+
+struct Unref {
+    void operator()(UMockdevIoctlData* data) const { g_object_unref(data); }
+};
+using DataPtr = std::unique_ptr<UMockdevIoctlData, Unref>;
+
+DataPtr Resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t length)
+{
+    GError* error = nullptr;
+    DataPtr resolved(umockdev_ioctl_data_resolve(data, offset, length, &error));
+    if (error)
+        g_error_free(error);
+    return resolved;
+}
+
+} // namespace
+
+UvcVideoNode::UvcVideoNode(std::shared_ptr<emulated::VirtualCamera> camera, std::uint64_t connection)
+    : camera_(std::move(camera)), handler_(umockdev_ioctl_base_new()), connection_(connection)
+{
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&UvcVideoNode::OnIoctl), this);
+    g_signal_connect(handler_, "client-connected", G_CALLBACK(&UvcVideoNode::OnConnected), this);
+    g_signal_connect(handler_, "client-vanished", G_CALLBACK(&UvcVideoNode::OnVanished), this);
+}
+
+UvcVideoNode::~UvcVideoNode()
+{
+    g_signal_handlers_disconnect_by_data(handler_, this);
+    g_object_unref(handler_);
+}
+
+bool UvcVideoNode::Unregister(std::function<void()> released)
+{
+    std::lock_guard lock(mutex_);
+    registered_ = false;
+    if (openFiles_ == 0)
+        return true;
+    released_ = std::move(released);
+    return false;
+}
+
+bool UvcVideoNode::Registered()
+{
+    std::lock_guard lock(mutex_);
+    return registered_;
+}
+
+int UvcVideoNode::OpenFiles()
+{
+    std::lock_guard lock(mutex_);
+    return openFiles_;
+}
+
+bool UvcVideoNode::Alive() const
+{
+    return registered_ && camera_->Connection() == connection_;
+}
+
+void UvcVideoNode::OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer self)
+{
+    auto* node = static_cast<UvcVideoNode*>(self);
+    std::lock_guard lock(node->mutex_);
+    ++node->openFiles_;
+}
+
+void UvcVideoNode::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer self)
+{
+    auto* node = static_cast<UvcVideoNode*>(self);
+    std::function<void()> released;
+    {
+        std::lock_guard lock(node->mutex_);
+        if (--node->openFiles_ == 0)
+            released = std::exchange(node->released_, nullptr);
+    }
+    // Outside the lock: the camera's side takes its own.
+    if (released)
+        released();
+}
+
+std::vector<VideoNodeIoctl> UvcVideoNode::Ioctls()
+{
+    std::lock_guard lock(mutex_);
+    return ioctls_;
+}
+
+bool UvcVideoNode::Advertised(std::uint8_t unit, std::uint8_t selector) const
+{
+    const auto& units = emulated::kExtensionUnits;
+    const auto found = std::find_if(units.begin(), units.end(), [unit](const auto& u) { return u.unitId == unit; });
+    if (found == units.end() || selector == 0 || selector > 8 * found->controls.size())
+        return false;
+    const unsigned bit = selector - 1u;
+    return (found->controls[bit / 8] >> (bit % 8) & 1) != 0;
+}
+
+int UvcVideoNode::Send(std::uint8_t unit, std::uint8_t selector, std::uint8_t query, std::vector<std::uint8_t>& data)
+{
+    const bool in = query != kSetCur;
+    const emulated::SetupPacket setup{static_cast<std::uint8_t>(in ? 0xA1 : 0x21), query,
+                                      static_cast<std::uint16_t>(selector << 8),
+                                      static_cast<std::uint16_t>(unit << 8 | emulated::kVideoControlInterface),
+                                      static_cast<std::uint16_t>(data.size())};
+    const auto reply = camera_->Transfer(connection_, setup, in ? std::span<const std::uint8_t>() : data);
+    switch (reply.kind) {
+    case emulated::CameraReply::Kind::Gone:
+        return -ENODEV;
+    case emulated::CameraReply::Kind::Stall:
+        return -EPIPE;
+    case emulated::CameraReply::Kind::Data:
+        break;
+    }
+    if (in) {
+        if (reply.data.size() != data.size())
+            return -EIO;
+        data = reply.data;
+    }
+    return 0;
+}
+
+int UvcVideoNode::Query(std::uint8_t unit, std::uint8_t selector, std::uint8_t query, std::uint16_t size,
+                        std::vector<std::uint8_t>& data)
+{
+    if (!Alive())
+        return -ENODEV;
+    if (!Advertised(unit, selector))
+        return -ENOENT;
+    auto known = controls_.find({unit, selector});
+    if (known == controls_.end()) {
+        std::vector<std::uint8_t> length(2);
+        std::vector<std::uint8_t> info(1);
+        if (Send(unit, selector, kGetLen, length) != 0 || Send(unit, selector, kGetInfo, info) != 0)
+            return -ENOENT;
+        known = controls_.emplace(std::make_pair(unit, selector),
+                                  ControlInfo{static_cast<std::uint16_t>(length[0] | length[1] << 8), info[0]})
+                    .first;
+    }
+    const ControlInfo& control = known->second;
+    std::uint16_t expected = control.size;
+    bool allowed = true;
+    if (query == kGetLen)
+        expected = 2;
+    else if (query == kGetInfo)
+        expected = 1;
+    else if (query == kGetCur)
+        allowed = (control.info & kInfoGet) != 0;
+    else if (query == kSetCur)
+        allowed = (control.info & kInfoSet) != 0;
+    else if (query < kGetMin || query > kGetDef)
+        return -EINVAL;
+    if (size != expected)
+        return -ENOBUFS;
+    if (!allowed)
+        return -EBADRQC;
+    const int result = Send(unit, selector, query, data);
+    if (result != -EPIPE)
+        return result;
+    // The driver asks the camera why; this camera stalls that too.
+    std::vector<std::uint8_t> code(1);
+    const int why = Send(0, kErrorCodeControl, kGetCur, code);
+    return why != 0 ? why : -EPIPE;
+}
+
+gboolean UvcVideoNode::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    auto* node = static_cast<UvcVideoNode*>(self);
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    VideoNodeIoctl record{request, 0, 0, 0, 0};
+    int result = -ENOTTY;
+    if (request == UVCIOC_CTRL_QUERY) {
+        UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+        const DataPtr header = Resolve(arg, 0, sizeof(uvc_xu_control_query));
+        if (!header) {
+            result = -EFAULT;
+        } else {
+            uvc_xu_control_query query{};
+            std::memcpy(&query, header->data, sizeof query);
+            record.unit = query.unit;
+            record.selector = query.selector;
+            record.query = query.query;
+            std::lock_guard lock(node->mutex_);
+            const DataPtr data = query.size > 0 ? Resolve(header.get(), offsetof(uvc_xu_control_query, data),
+                                                          query.size)
+                                                : nullptr;
+            if (query.size > 0 && !data) {
+                result = -EFAULT;
+            } else {
+                std::vector<std::uint8_t> bytes(query.size);
+                if (query.query == kSetCur && data)
+                    std::memcpy(bytes.data(), data->data, bytes.size());
+                result = node->Query(query.unit, query.selector, query.query, query.size, bytes);
+                if (result == 0 && query.query != kSetCur && data)
+                    std::memcpy(data->data, bytes.data(), bytes.size());
+            }
+        }
+    } else {
+        std::lock_guard lock(node->mutex_);
+        if (!node->Alive())
+            result = -ENODEV;
+    }
+    record.error = result < 0 ? -result : 0;
+    {
+        std::lock_guard lock(node->mutex_);
+        node->ioctls_.push_back(record);
+    }
+    umockdev_ioctl_client_complete(client, result < 0 ? -1 : result, result < 0 ? -result : 0);
+    return TRUE;
+}
+
+} // namespace corvane::test
