@@ -6,6 +6,7 @@
 
 #include <plist/plist.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -28,11 +29,11 @@ std::optional<std::string> Text(plist_t settings, const char* name)
         return std::nullopt;
     if (plist_get_node_type(node) != PLIST_STRING)
         throw std::runtime_error(std::string(name) + " is not a text");
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    std::string result = value ? value : "";
-    std::free(value);
-    return result;
+    // The pointer form takes the stored length: a string holding a NUL byte
+    // trips an assertion inside the copying form.
+    std::uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    return value ? std::string(value, static_cast<std::size_t>(length)) : std::string();
 }
 
 std::string Required(plist_t settings, const char* name)

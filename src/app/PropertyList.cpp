@@ -8,6 +8,7 @@
 
 #include <plist/plist.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -48,9 +49,11 @@ QVariant ToVariant(plist_t node)
         return value;
     }
     case PLIST_STRING: {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        return TakeString(value);
+        // The pointer form takes the stored length: a string holding a NUL
+        // byte trips an assertion inside the copying form.
+        std::uint64_t length = 0;
+        const char* value = plist_get_string_ptr(node, &length);
+        return QString::fromUtf8(value, static_cast<qsizetype>(length));
     }
     case PLIST_DATA: {
         char* value = nullptr;
