@@ -83,8 +83,13 @@ public:
     static QVariantMap GetPropertyListDictionary(const QString& path);
     static QVariant GetValueForKey(const QString& key, const QString& path);
 
-    // Paths and processes.
+    // Paths and processes. The temporary folder is private to the user:
+    // "<bundle id>" in $XDG_RUNTIME_DIR, or "<bundle id>-<uid>" in the
+    // system's temporary folder, made with mode 0700; null (with a warning)
+    // when what is there is not the user's own folder that only the user may
+    // write to, such as a planted symbolic link.
     static QString DefaultTempDirectory();
+    // A unique path inside it; null without it.
     static QString TempUniqueFile();
     static QVariantMap DefaultLaunchAgentPropertyList();
     // Whether a running program has the identifier of the bundle at the path.

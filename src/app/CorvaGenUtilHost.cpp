@@ -1,6 +1,8 @@
 #include "app/CorvaGenUtil.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/files/PrivateFolder.h"
+#include "platform/log/Diagnostics.h"
 #include "platform/usb/UsbHost.h"
 
 #include <QDir>
@@ -12,7 +14,10 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,11 +54,24 @@ QString OsReleaseValue(const QString& contents, const QString& name)
 
 QString CorvaGenUtil::DefaultTempDirectory()
 {
-    QString path = QDir::tempPath();
-    if (const auto identifier = platform::Bundle::Main().InfoString("CFBundleIdentifier"))
-        path = QStringLiteral("%1/%2").arg(path, QString::fromStdString(*identifier));
-    QDir().mkpath(path);
-    return path;
+    // The user's runtime folder is private already; the shared temporary
+    // folder gets a folder per user, which is used only when it is the
+    // user's own and no one else may write to it.
+    const std::string name = platform::Bundle::Main().InfoString("CFBundleIdentifier").value_or("corva-fwupdate");
+    std::filesystem::path folder;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && std::filesystem::path(runtime).is_absolute())
+        folder = std::filesystem::path(runtime) / name;
+    else
+        folder = std::filesystem::path(QDir::tempPath().toStdString()) / (name + "-" + std::to_string(geteuid()));
+    platform::CreatePrivateDirectories(folder);
+    if (!platform::OpenPrivateFolder(folder, geteuid())) {
+        platform::ReportDiagnostic(platform::DiagnosticLevel::Warning,
+                                   "No temporary folder: " + folder.string() +
+                                       " is not a folder of this user's that only this user may write to.");
+        return {};
+    }
+    return QString::fromStdString(folder.string());
 }
 
 QString CorvaGenUtil::TempUniqueFile()
@@ -61,7 +79,10 @@ QString CorvaGenUtil::TempUniqueFile()
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const double seconds = std::chrono::duration<double>(now).count();
     const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    return QStringLiteral("%1/%2-%3").arg(DefaultTempDirectory(), unique, QString::asprintf("%f", seconds));
+    const QString directory = DefaultTempDirectory();
+    if (directory.isEmpty())
+        return {};
+    return QStringLiteral("%1/%2-%3").arg(directory, unique, QString::asprintf("%f", seconds));
 }
 
 QVariantMap CorvaGenUtil::DefaultLaunchAgentPropertyList()

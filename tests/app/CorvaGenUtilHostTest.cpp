@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -93,13 +95,22 @@ TEST_F(BundleTest, LanguageCodeComesFromThePreferredLanguage)
     EXPECT_FALSE(CorvaGenUtil::GetCurrentTimeZone().isEmpty());
 }
 
-TEST_F(BundleTest, BundleVersionAndTempPathsFollowTheInformationDictionary)
+TEST_F(BundleTest, TempPathsArePrivateToTheUser)
 {
     EXPECT_EQ(CorvaGenUtil::GetBundleVersion(), "4.5.6");
+    TempDir runtime;
+    TempDir shared;
+    env_.Set("TMPDIR", shared.Path().string());
 
+    env_.Set("XDG_RUNTIME_DIR", runtime.Path().string());
+    EXPECT_EQ(CorvaGenUtil::DefaultTempDirectory(), Q(runtime / "com.corvane.test.bundle"));
+
+    env_.Unset("XDG_RUNTIME_DIR");
+    const auto folder = shared / ("com.corvane.test.bundle-" + std::to_string(geteuid()));
     const QString directory = CorvaGenUtil::DefaultTempDirectory();
-    EXPECT_EQ(directory, QDir::tempPath() + "/com.corvane.test.bundle");
-    EXPECT_TRUE(QFileInfo(directory).isDir());
+    EXPECT_EQ(directory, Q(folder));
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 
     const QString first = CorvaGenUtil::TempUniqueFile();
     const QString second = CorvaGenUtil::TempUniqueFile();
@@ -107,6 +118,23 @@ TEST_F(BundleTest, BundleVersionAndTempPathsFollowTheInformationDictionary)
     const QRegularExpression shape("^" + QRegularExpression::escape(directory) +
                                    "/[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}-\\d+\\.\\d{6}$");
     EXPECT_TRUE(shape.match(first).hasMatch()) << first.toStdString();
+
+    // Planted by someone else before the user's first run: a symbolic link,
+    // or a folder others may write to.
+    std::filesystem::remove(folder);
+    TempDir elsewhere;
+    std::filesystem::create_directory_symlink(elsewhere.Path(), folder);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(CorvaGenUtil::DefaultTempDirectory().isNull());
+    EXPECT_TRUE(CorvaGenUtil::TempUniqueFile().isNull());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("No temporary folder: " + folder.string()),
+              std::string::npos);
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(CorvaGenUtil::DefaultTempDirectory().isNull());
+    testing::internal::GetCapturedStderr();
 }
 
 TEST(CorvaGenUtil, PropertyListValuesAreReadWithTheirTypes)
