@@ -105,7 +105,9 @@ public:
         unsigned short vendorId, unsigned short productId);
 
     // A repeating timer on the thread's event loop that runs the block at
-    // once and then every interval; a leeway of zero asks for precise timing.
+    // once and then every interval (see RepeatingSchedule: its rate kept
+    // below the millisecond, never more often than every millisecond); a
+    // leeway of zero asks for precise timing.
     // Null without a thread. The caller cancels it with deleteLater().
     static QTimer* CreateDispatchTimerWithInterval(double intervalSeconds, double leewaySeconds, QThread* queue,
                                                    std::function<void()> block);

@@ -1,5 +1,6 @@
 #include "app/CorvaGenUtil.h"
 
+#include "app/RepeatingSchedule.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/log/Diagnostics.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -151,18 +153,28 @@ QTimer* CorvaGenUtil::CreateDispatchTimerWithInterval(double intervalSeconds, do
 {
     if (!queue || !block)
         return nullptr;
-    const auto interval = std::chrono::nanoseconds(static_cast<long long>(intervalSeconds * 1e9));
+    // A single-shot timer set again after each firing, for the time left to
+    // the next one: Qt counts whole milliseconds, the interval need not.
     auto* timer = new QTimer;
-    timer->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(interval));
+    timer->setSingleShot(true);
     timer->setTimerType(leewaySeconds > 0 ? Qt::CoarseTimer : Qt::PreciseTimer);
     timer->moveToThread(queue);
-    QObject::connect(timer, &QTimer::timeout, timer, block);
+    const auto schedule = std::make_shared<RepeatingSchedule>(intervalSeconds);
+    const auto start = std::make_shared<std::chrono::steady_clock::time_point>();
+    const auto next = [timer, schedule, start] {
+        timer->start(schedule->NextDelay(std::chrono::steady_clock::now() - *start));
+    };
+    QObject::connect(timer, &QTimer::timeout, timer, [block, next] {
+        block();
+        next();
+    });
     // The first firing is now; the timer is started on its own thread.
     QMetaObject::invokeMethod(
         timer,
-        [timer, block] {
+        [block, next, start] {
+            *start = std::chrono::steady_clock::now();
             block();
-            timer->start();
+            next();
         },
         Qt::QueuedConnection);
     return timer;

@@ -242,10 +242,16 @@ TEST(CorvaGenUtil, DispatchTimerFiresAtOnceOnItsThreadAndRepeats)
     EXPECT_EQ(fired.get(), &queue);
 
     bool active = false;
-    QMetaObject::invokeMethod(timer, [&] { active = timer->isActive(); }, Qt::BlockingQueuedConnection);
+    int interval = 0;
+    QMetaObject::invokeMethod(
+        timer,
+        [&] {
+            active = timer->isActive();
+            interval = timer->interval();
+        },
+        Qt::BlockingQueuedConnection);
     EXPECT_TRUE(active);
-    EXPECT_FALSE(timer->isSingleShot());
-    EXPECT_EQ(timer->interval(), 3600 * 1000);
+    EXPECT_GE(interval, 3600 * 1000 - 1000) << "set for the next firing";
     EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
     EXPECT_EQ(firings, 1);
 
