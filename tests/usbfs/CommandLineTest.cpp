@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
 #include <string>
 #include <sys/wait.h>
 
@@ -80,6 +83,34 @@ TEST_F(UsbfsTest, CommandLineUpdatesTheCameraAndReportsItsNewVersions)
     EXPECT_EQ(Count(after.output, "Device: Corva Camera\tVersion: 1.6"), 1u) << after.output;
     EXPECT_EQ(Count(after.output, "Target version same as current"), 2u) << after.output;
     EXPECT_EQ(camera.Driver(0), "uvcvideo") << "the program gave the interface back to its driver";
+    EXPECT_EQ(camera.DriverDetaches(), 0) << "by default the program goes through the camera's video node";
+    const auto ioctls = camera.Ioctls();
+    EXPECT_TRUE(std::none_of(ioctls.begin(), ioctls.end(), [](const corvane::test::UsbfsIoctl& ioctl) {
+        return ioctl.request == USBDEVFS_CLAIMINTERFACE || ioctl.request == USBDEVFS_DISCONNECT_CLAIM;
+    })) << "nothing claimed through usbfs";
+}
+
+TEST_F(UsbfsTest, CorvaUsbBackendForcesAPath)
+{
+    struct Case {
+        const char* backend;
+        int detaches;
+    };
+    auto& camera = Add();
+    for (const auto& c : {Case{"libusb", 1}, Case{"uvcvideo", 0}}) {
+        SCOPED_TRACE(c.backend);
+        ASSERT_TRUE(Await([&] {
+            testbed->Sync();
+            return !testbed->VideoNode(camera).empty();
+        }));
+        const int before = camera.DriverDetaches();
+        ScopedEnv env;
+        env.Set("CORVA_USB_BACKEND", c.backend);
+        const auto run = RunProgram("--versioninfo");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(Count(run.output, "Device: Corva Camera\tVersion: "), 2u) << run.output;
+        EXPECT_EQ(camera.DriverDetaches() - before, c.detaches);
+    }
 }
 
 } // namespace

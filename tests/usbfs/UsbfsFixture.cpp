@@ -1,6 +1,7 @@
 #include "usbfs/UsbfsFixture.h"
 
 #include "platform/runloop/RunLoop.h"
+#include "platform/usb/uvcvideo/UvcVideoHost.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -24,6 +25,7 @@ void UsbfsTest::SetUp()
 void UsbfsTest::TearDown()
 {
     hostScope.reset();
+    videoHost.reset();
     host.reset();
     testbed.reset();
     clockScope.reset();
@@ -38,6 +40,15 @@ void UsbfsTest::StartLibusb(platform::usb::libusb::LibusbTimeouts timeouts)
 {
     host = std::make_shared<platform::usb::libusb::LibusbHost>(timeouts);
     hostScope = std::make_unique<platform::usb::ScopedHost>(host);
+}
+
+void UsbfsTest::StartVideoDriver(bool libusbFallback)
+{
+    hostScope.reset();
+    const auto locks = std::make_shared<platform::usb::CameraLocks>();
+    host = std::make_shared<platform::usb::libusb::LibusbHost>(platform::usb::libusb::LibusbTimeouts{}, locks);
+    videoHost = std::make_shared<platform::usb::uvcvideo::UvcVideoHost>(libusbFallback ? host : nullptr, locks);
+    hostScope = std::make_unique<platform::usb::ScopedHost>(videoHost);
 }
 
 bool UsbfsTest::Await(const std::function<bool()>& condition)

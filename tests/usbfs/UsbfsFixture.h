@@ -28,6 +28,9 @@ protected:
     UsbfsCamera& Add(platform::usb::emulated::CameraProfile profile = {});
     // Starts libusb on the testbed and makes it the process's USB host.
     void StartLibusb(platform::usb::libusb::LibusbTimeouts timeouts = {});
+    // Makes the video driver's path the process's USB host, with libusb
+    // (started as above) behind it unless it is forced alone.
+    void StartVideoDriver(bool libusbFallback = true);
 
     // Drains this thread's run loop until the condition holds; false after
     // 10 s. Events from libusb's thread arrive on the run loop; changes
@@ -46,6 +49,7 @@ protected:
     std::unique_ptr<platform::ScopedClock> clockScope;
     std::unique_ptr<UsbfsTestbed> testbed;
     std::shared_ptr<platform::usb::libusb::LibusbHost> host;
+    std::shared_ptr<platform::usb::IUsbHost> videoHost;
     std::unique_ptr<platform::usb::ScopedHost> hostScope;
 };
 
