@@ -84,6 +84,9 @@ TEST_F(UsbfsTest, CommandLineUpdatesTheCameraAndReportsItsNewVersions)
     EXPECT_EQ(Count(after.output, "Target version same as current"), 2u) << after.output;
     EXPECT_EQ(camera.Driver(0), "uvcvideo") << "the program gave the interface back to its driver";
     EXPECT_EQ(camera.DriverDetaches(), 0) << "by default the program goes through the camera's video node";
+    const auto video = camera.VideoNode();
+    ASSERT_TRUE(video);
+    EXPECT_FALSE(video->Ioctls().empty()) << "the last listing asked the video node";
     const auto ioctls = camera.Ioctls();
     EXPECT_TRUE(std::none_of(ioctls.begin(), ioctls.end(), [](const corvane::test::UsbfsIoctl& ioctl) {
         return ioctl.request == USBDEVFS_CLAIMINTERFACE || ioctl.request == USBDEVFS_DISCONNECT_CLAIM;

@@ -135,8 +135,8 @@ private:
     bool BindVideoDriver(Node& node);
     // uvcvideo lets the VideoControl interface go: its video node is
     // unregistered, and the streaming interfaces are released when the
-    // driver's last reference goes, that is once no file holds the node
-    // open. Until then a new probe cannot claim them.
+    // driver's last reference goes, that is once no application holds the
+    // node open. Until then a new probe cannot claim them.
     void ReleaseVideoDriver(Node& node);
     bool HasTransfers(const void* client) const;
     void Complete(Urb urb, int status);

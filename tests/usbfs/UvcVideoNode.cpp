@@ -47,8 +47,6 @@ UvcVideoNode::UvcVideoNode(std::shared_ptr<emulated::VirtualCamera> camera, std:
     : camera_(std::move(camera)), handler_(umockdev_ioctl_base_new()), connection_(connection)
 {
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&UvcVideoNode::OnIoctl), this);
-    g_signal_connect(handler_, "client-connected", G_CALLBACK(&UvcVideoNode::OnConnected), this);
-    g_signal_connect(handler_, "client-vanished", G_CALLBACK(&UvcVideoNode::OnVanished), this);
 }
 
 UvcVideoNode::~UvcVideoNode()
@@ -61,48 +59,29 @@ bool UvcVideoNode::Unregister(std::function<void()> released)
 {
     std::lock_guard lock(mutex_);
     registered_ = false;
-    if (openFiles_ == 0)
+    if (!held_)
         return true;
     released_ = std::move(released);
     return false;
 }
 
-bool UvcVideoNode::Registered()
+void UvcVideoNode::HoldOpen(bool held)
 {
-    std::lock_guard lock(mutex_);
-    return registered_;
-}
-
-int UvcVideoNode::OpenFiles()
-{
-    std::lock_guard lock(mutex_);
-    return openFiles_;
+    std::function<void()> released;
+    {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+        if (!held)
+            released = std::exchange(released_, nullptr);
+    }
+    // Outside the lock: the camera's side takes its own.
+    if (released)
+        released();
 }
 
 bool UvcVideoNode::Alive() const
 {
     return registered_ && camera_->Connection() == connection_;
-}
-
-void UvcVideoNode::OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer self)
-{
-    auto* node = static_cast<UvcVideoNode*>(self);
-    std::lock_guard lock(node->mutex_);
-    ++node->openFiles_;
-}
-
-void UvcVideoNode::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer self)
-{
-    auto* node = static_cast<UvcVideoNode*>(self);
-    std::function<void()> released;
-    {
-        std::lock_guard lock(node->mutex_);
-        if (--node->openFiles_ == 0)
-            released = std::exchange(node->released_, nullptr);
-    }
-    // Outside the lock: the camera's side takes its own.
-    if (released)
-        released();
 }
 
 std::vector<VideoNodeIoctl> UvcVideoNode::Ioctls()

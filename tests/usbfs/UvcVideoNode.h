@@ -47,13 +47,12 @@ public:
 
     UMockdevIoctlBase* Handler() const { return handler_; }
     // As video_unregister_device: the node leaves, open files see ENODEV.
-    // True when no file is open on it, so the driver's last reference goes
-    // now; otherwise `released` runs (on umockdev's worker thread) when the
-    // last file closes.
+    // True when no application holds the node open, so the driver's last
+    // reference goes now; otherwise `released` runs when it lets go.
     bool Unregister(std::function<void()> released);
-    bool Registered();
-    // Files open on the node now.
-    int OpenFiles();
+    // An application keeps a file open on the node (umockdev does not tell
+    // when a file on an emulated node is closed, so a test says so).
+    void HoldOpen(bool held);
 
     std::vector<VideoNodeIoctl> Ioctls();
 
@@ -64,8 +63,6 @@ private:
     };
 
     static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
-    static void OnConnected(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
-    static void OnVanished(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
     bool Alive() const;
     int Query(std::uint8_t unit, std::uint8_t selector, std::uint8_t query, std::uint16_t size,
               std::vector<std::uint8_t>& data);
@@ -77,7 +74,7 @@ private:
     std::mutex mutex_;
     const std::uint64_t connection_;
     bool registered_ = true;
-    int openFiles_ = 0;
+    bool held_ = false;
     std::function<void()> released_;
     std::map<std::pair<std::uint8_t, std::uint8_t>, ControlInfo> controls_;
     std::vector<VideoNodeIoctl> ioctls_;

@@ -189,7 +189,7 @@ TEST_F(UsbfsTest, TheVideoNodeGoesWithTheDriverAndStaysAwayWhileAnApplicationHol
     const int held = open(first.c_str(), O_RDWR);
     ASSERT_GE(held, 0);
     EXPECT_EQ(QueryOn(held), 0);
-    EXPECT_EQ(firstNode->OpenFiles(), 1);
+    firstNode->HoldOpen(true);
 
     {
         const auto device = UvcDeviceFactory().CreateUvcDevice(kCamera);
@@ -206,6 +206,8 @@ TEST_F(UsbfsTest, TheVideoNodeGoesWithTheDriverAndStaysAwayWhileAnApplicationHol
     EXPECT_EQ(testbed->VideoNode(camera), "") << "but without the streaming interface, no video";
 
     close(held);
+    firstNode->HoldOpen(false);
+    EXPECT_EQ(camera.Driver(1), "") << "the last close lets the streaming interface go";
     testbed->Sync();
     EXPECT_EQ(testbed->VideoNode(camera), "") << "nothing probes again until a replug";
 
