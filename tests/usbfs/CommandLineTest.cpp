@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <linux/usbdevice_fs.h>
-#include <sys/ioctl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 
 using namespace std::chrono_literals;

@@ -62,8 +62,8 @@ TEST_F(UsbfsTest, ArrivalsAndRemovalsReachPnpHandlersOnTheRunLoop)
     presentCamera.Camera().Unplug();
     ASSERT_TRUE(Await([&] { return first.events.size() == 4; }));
     char presentPath[64];
-    std::snprintf(presentPath, sizeof presentPath, "-\\\\?\\LOC_%d&VID_%04x&PID_%04x", 0x01100000,
-                  kCorvaVendorId, kCameraProductId);
+    std::snprintf(presentPath, sizeof presentPath, "-\\\\?\\LOC_%d&VID_%04x&PID_%04x", 0x01100000, kCorvaVendorId,
+                  kCameraProductId);
     EXPECT_EQ(first.events.back(), presentPath) << "a camera there before the provider is reported when it leaves";
 }
 

@@ -117,8 +117,8 @@ TEST_F(UsbfsTest, KernelDriverIsDetachedAndTheInterfaceClaimedOncePerOpen)
         camera.ClearIoctls();
         ASSERT_TRUE(device->SetXuControl(kTestDebug, 3, {0x20, 0x00}));
         const auto ioctls = AsOnARealNode(camera.Ioctls());
-        EXPECT_EQ(Requests(ioctls), (std::vector<unsigned long>{USBDEVFS_SUBMITURB, USBDEVFS_REAPURBNDELAY,
-                                                                USBDEVFS_REAPURBNDELAY}));
+        EXPECT_EQ(Requests(ioctls),
+                  (std::vector<unsigned long>{USBDEVFS_SUBMITURB, USBDEVFS_REAPURBNDELAY, USBDEVFS_REAPURBNDELAY}));
         ASSERT_EQ(ioctls.size(), 3u);
         EXPECT_EQ(ioctls[2].error, EAGAIN);
         RecordProperty("IoctlsPerExtensionUnitWrite", static_cast<int>(ioctls.size()));

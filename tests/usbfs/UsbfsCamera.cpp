@@ -490,8 +490,7 @@ void UsbfsCamera::ReleaseVideoDriver(Node& node)
         release(node);
 }
 
-int UsbfsCamera::SubmitUrb(UMockdevIoctlClient* client, const std::string& devnode, Node& node,
-                           UMockdevIoctlData* arg)
+int UsbfsCamera::SubmitUrb(UMockdevIoctlClient* client, const std::string& devnode, Node& node, UMockdevIoctlData* arg)
 {
     DataPtr data = Resolve(arg, 0, sizeof(usbdevfs_urb));
     if (!data)

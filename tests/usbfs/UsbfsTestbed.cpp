@@ -16,11 +16,10 @@ namespace {
 constexpr auto kSyncInterval = std::chrono::milliseconds(5);
 
 // A high-speed hub with one interface and its status endpoint.
-const std::vector<std::uint8_t> kHubDescriptors{
-    0x12, 0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 0x40, 0x6B, 0x1D, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
-    0x09, 0x02, 0x19, 0x00, 0x01, 0x01, 0x00, 0xE0, 0x00,
-    0x09, 0x04, 0x00, 0x00, 0x01, 0x09, 0x00, 0x00, 0x00,
-    0x07, 0x05, 0x81, 0x03, 0x04, 0x00, 0x0C};
+const std::vector<std::uint8_t> kHubDescriptors{0x12, 0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 0x40, 0x6B, 0x1D, 0x02,
+                                                0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x09, 0x02, 0x19, 0x00,
+                                                0x01, 0x01, 0x00, 0xE0, 0x00, 0x09, 0x04, 0x00, 0x00, 0x01, 0x09,
+                                                0x00, 0x00, 0x00, 0x07, 0x05, 0x81, 0x03, 0x04, 0x00, 0x0C};
 
 std::string Hex(const std::vector<std::uint8_t>& bytes)
 {
@@ -370,7 +369,8 @@ std::string UsbfsTestbed::AddUsbDevice(const std::string& parent, const std::str
     text += Attribute("devpath", ports.empty() ? std::string("0") : PortPath(ports, ports.size()));
     text += Attribute("speed", "480");
     // Empty, without even a newline, while the device is not configured.
-    text += stage == EnumerationStage::Unconfigured ? "A: bConfigurationValue=\n" : Attribute("bConfigurationValue", "1");
+    text +=
+        stage == EnumerationStage::Unconfigured ? "A: bConfigurationValue=\n" : Attribute("bConfigurationValue", "1");
     text += Attribute("bNumConfigurations", "1");
     if (descriptors.size() >= 18) {
         text += Attribute("idVendor", Hex4(static_cast<std::uint16_t>(descriptors[8] | descriptors[9] << 8)));

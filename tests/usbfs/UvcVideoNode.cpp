@@ -137,8 +137,9 @@ int UvcVideoNode::Query(std::uint8_t unit, std::uint8_t selector, std::uint8_t q
         std::vector<std::uint8_t> info(1);
         if (Send(unit, selector, kGetLen, length) != 0 || Send(unit, selector, kGetInfo, info) != 0)
             return -ENOENT;
-        known = controls_.emplace(std::make_pair(unit, selector),
-                                  ControlInfo{static_cast<std::uint16_t>(length[0] | length[1] << 8), info[0]})
+        known = controls_
+                    .emplace(std::make_pair(unit, selector),
+                             ControlInfo{static_cast<std::uint16_t>(length[0] | length[1] << 8), info[0]})
                     .first;
     }
     const ControlInfo& control = known->second;
@@ -185,9 +186,8 @@ gboolean UvcVideoNode::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, 
             record.selector = query.selector;
             record.query = query.query;
             std::lock_guard lock(node->mutex_);
-            const DataPtr data = query.size > 0 ? Resolve(header.get(), offsetof(uvc_xu_control_query, data),
-                                                          query.size)
-                                                : nullptr;
+            const DataPtr data =
+                query.size > 0 ? Resolve(header.get(), offsetof(uvc_xu_control_query, data), query.size) : nullptr;
             if (query.size > 0 && !data) {
                 result = -EFAULT;
             } else {

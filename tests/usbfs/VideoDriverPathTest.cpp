@@ -124,8 +124,13 @@ TEST_F(UsbfsTest, AControlTheUnitDoesNotAdvertiseIsRefusedByTheDriverAndGoesThro
         ASSERT_TRUE(video);
         camera.Camera().ClearRequests();
         std::uint8_t data[4] = {};
-        DeviceRequest request{0xA1, kGetCur, static_cast<std::uint16_t>(selector << 8),
-                              static_cast<std::uint16_t>(unit << 8 | kVideoControlInterface), sizeof data, data, 0};
+        DeviceRequest request{0xA1,
+                              kGetCur,
+                              static_cast<std::uint16_t>(selector << 8),
+                              static_cast<std::uint16_t>(unit << 8 | kVideoControlInterface),
+                              sizeof data,
+                              data,
+                              0};
         const UsbStatus status = interface->ControlRequest(request);
 
         const auto refused = video->Ioctls();

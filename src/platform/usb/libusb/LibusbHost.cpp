@@ -122,8 +122,8 @@ public:
             const int result = libusb_attach_kernel_driver(handle_, number);
             if (result != LIBUSB_SUCCESS && result != LIBUSB_ERROR_NOT_FOUND && result != LIBUSB_ERROR_NO_DEVICE)
                 ReportDiagnostic(DiagnosticLevel::Warning, "USB: the camera's driver did not take interface " +
-                                                               std::to_string(number) + " back: " +
-                                                               libusb_error_name(result) +
+                                                               std::to_string(number) +
+                                                               " back: " + libusb_error_name(result) +
                                                                ". Unplug and replug the camera to use its video.");
         }
         libusb_close(handle_);
@@ -331,8 +331,8 @@ private:
 std::string OpenFailureText(const UsbDeviceProperties& properties, int result)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "USB: unable to open device %04x:%04x at location 0x%08x: %s",
-                  properties.vendorId, properties.productId, properties.locationId, libusb_error_name(result));
+    std::snprintf(text, sizeof text, "USB: unable to open device %04x:%04x at location 0x%08x: %s", properties.vendorId,
+                  properties.productId, properties.locationId, libusb_error_name(result));
     if (result != LIBUSB_ERROR_ACCESS)
         return text;
     return std::string(text) +
@@ -435,8 +435,7 @@ struct LibusbHost::Impl {
     std::mutex knownMutex;
     std::map<libusb_device*, UsbDeviceProperties> known;
 
-    static int LIBUSB_CALL OnHotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event,
-                                     void* user)
+    static int LIBUSB_CALL OnHotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event, void* user)
     {
         auto* impl = static_cast<Impl*>(user);
         std::optional<UsbDeviceProperties> properties;
