@@ -1,5 +1,5 @@
-// The program itself on the libusb backend: a child process whose usbfs
-// ioctls this process answers from the virtual camera.
+// The program itself: a child process whose ioctls on the camera's video
+// node and usbfs node this process answers from the virtual camera.
 #include "platform/usb/emulated/EmulatedEnvironment.h"
 #include "support/ScopedEnv.h"
 #include "usbfs/UsbfsFixture.h"
@@ -47,7 +47,7 @@ std::size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
-TEST_F(UsbfsTest, CommandLineUpdatesTheCameraAndReportsItsNewVersions)
+TEST_F(UsbfsTest, CommandLineUpdatesTheCameraThroughItsVideoNodeAndReportsItsNewVersions)
 {
     // The program waits in real time, as it does with a real camera; the
     // camera's own delays are cut short and pass on this process's real
