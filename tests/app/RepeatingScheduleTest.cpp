@@ -18,9 +18,8 @@ TEST(RepeatingSchedule, IntervalKeepsItsPrecisionAboveOneMillisecond)
         double seconds;
         std::chrono::nanoseconds interval;
     };
-    for (const auto& c : {Case{3600, 3600s}, Case{0.0015, 1500us}, Case{0.001, 1ms}, Case{0.0005, 1ms},
-                          Case{1e-9, 1ms}, Case{0, 1ms}, Case{-2, 1ms},
-                          Case{std::numeric_limits<double>::quiet_NaN(), 1ms}})
+    for (const auto& c : {Case{3600, 3600s}, Case{0.0015, 1500us}, Case{0.001, 1ms}, Case{0.0005, 1ms}, Case{1e-9, 1ms},
+                          Case{0, 1ms}, Case{-2, 1ms}, Case{std::numeric_limits<double>::quiet_NaN(), 1ms}})
         EXPECT_EQ(RepeatingSchedule(c.seconds).Interval(), c.interval) << c.seconds;
 }
 

@@ -335,7 +335,8 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
                             "{\"cameras\": [{\"faults\": {\"stallAtPiece\": 0}}]}",
                             "{\"cameras\": [{\"faults\": {\"finalize\": \"maybe\"}}]}",
                             "{\"cameras\": [{\"faults\": {\"eepromReadsEmpty\": 1}}]}",
-                            "{\"cameras\": [{}, {}]}", "{\"cameras\": [{\"ports\": [16]}]}", "not json"})
+                            "{\"cameras\": [{}, {}]}", "{\"cameras\": [{\"ports\": [16]}]}", "not json",
+                            "{\"cameras\": [{\"latencyMs\": 1e999}]}"})
         EXPECT_THROW(ParseProfile(bad), std::runtime_error) << bad;
 }
 

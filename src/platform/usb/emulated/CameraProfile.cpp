@@ -238,7 +238,9 @@ std::vector<CameraProfile> ParseProfile(const std::string& text)
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
+        // A number too large for a double is refused as out of range, not as
+        // a parse error.
         throw std::runtime_error(std::string("not valid JSON: ") + error.what());
     }
     CheckKeys(document, {"cameras", "description"}, "the profile");

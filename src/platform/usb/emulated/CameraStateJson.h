@@ -18,8 +18,7 @@ using CameraStates = std::map<std::string, CameraState>;
 CameraStates ParseCameraStates(std::string_view text);
 // With `eepromOffsets`, also where each camera's EEPROM digits start, so
 // that a changed byte can be written in place: byte i is at offset + 2 i.
-std::string FormatCameraStates(const CameraStates& states,
-                               std::map<std::string, std::size_t>* eepromOffsets = nullptr);
+std::string FormatCameraStates(const CameraStates& states, std::map<std::string, std::size_t>* eepromOffsets = nullptr);
 // The two hex digits of a byte, as the text holds them.
 std::string HexByte(std::uint8_t byte);
 
