@@ -59,6 +59,15 @@ inline std::vector<platform::usb::emulated::ReceivedRequest> ClassRequests(
     return requests;
 }
 
+// The class requests received since the last call, which forgets them.
+inline std::vector<platform::usb::emulated::ReceivedRequest> TakeClassRequests(
+    platform::usb::emulated::VirtualCamera& camera)
+{
+    auto requests = ClassRequests(camera);
+    camera.ClearRequests();
+    return requests;
+}
+
 // The writes (SET_CUR) the camera received to one control of one unit, in
 // order, and only those.
 inline std::vector<Bytes> Writes(const std::vector<platform::usb::emulated::ReceivedRequest>& requests,

@@ -2,6 +2,7 @@
 #include "platform/usb/emulated/CameraDescriptors.h"
 #include "platform/usb/emulated/EmulatedEnvironment.h"
 #include "platform/usb/emulated/EmulatedUsbHost.h"
+#include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "uvc/QVCUVCInterface.h"
 #include "uvc/UvcDeviceFactory.h"
@@ -12,6 +13,8 @@
 
 using namespace corvane::platform::usb;
 using namespace corvane::platform::usb::emulated;
+using corvane::test::kCamera;
+using corvane::test::kRecoveryCamera;
 using corvane::test::UsbfsTest;
 using corvane::util::DeviceType;
 using corvane::util::UsbId;
@@ -19,9 +22,6 @@ using corvane::uvc::QVCUVCInterface;
 using corvane::uvc::UvcDeviceFactory;
 
 namespace {
-
-const UsbId kCamera{kCorvaVendorId, kCameraProductId};
-const UsbId kRecovery{kCorvaVendorId, kCameraRecoveryProductId};
 
 struct Decoded {
     corvane::uvc::ExtensionUnitInfo units;
@@ -114,7 +114,7 @@ TEST_F(UsbfsTest, CamerasAreFoundWithTheirIdsLocationsAndStrings)
     ASSERT_TRUE(camera);
     EXPECT_EQ(camera->GetDevicePath(), "CV-NEAR") << "the first camera by location";
     EXPECT_EQ(camera->GetFriendlyName(), "Corva Camera");
-    const auto inRecovery = factory.CreateUvcDevice(kRecovery);
+    const auto inRecovery = factory.CreateUvcDevice(kRecoveryCamera);
     ASSERT_TRUE(inRecovery);
     EXPECT_EQ(inRecovery->GetDevicePath(), "CV-RECOVERY");
     EXPECT_EQ(inRecovery->GetFriendlyName(), "") << "a camera in recovery names no product";

@@ -3,6 +3,7 @@
 // interfaces without a driver, uvcvideo binding meanwhile.
 #include "platform/usb/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
+#include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "util/guid.h"
 #include "uvc/UvcDeviceFactory.h"
@@ -19,6 +20,8 @@
 
 using namespace corvane::platform::usb;
 using corvane::test::EnumerationStage;
+using corvane::test::kCamera;
+using corvane::test::kDeviceInfo;
 using corvane::test::UsbfsCamera;
 using corvane::test::UsbfsIoctl;
 using corvane::test::UsbfsTest;
@@ -27,9 +30,6 @@ using corvane::util::UsbId;
 using corvane::uvc::UvcDeviceFactory;
 
 namespace {
-
-const guid kDeviceInfo("69678ee4-410f-40db-a850-7420d7d8240e");
-const UsbId kCamera{kCorvaVendorId, kCameraProductId};
 
 class EnumerationWindowTest : public UsbfsTest {
 protected:

@@ -1,6 +1,8 @@
 #include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
+#include "support/CameraTraffic.h"
+#include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "util/guid.h"
 #include "uvc/UvcDeviceFactory.h"
@@ -18,6 +20,11 @@
 
 using namespace corvane::platform::usb;
 using namespace corvane::platform::usb::emulated;
+using corvane::test::kAitCustom;
+using corvane::test::kCamera;
+using corvane::test::kDeviceInfo;
+using corvane::test::kTestDebug;
+using corvane::test::TakeClassRequests;
 using corvane::test::UsbfsIoctl;
 using corvane::test::UsbfsTest;
 using corvane::util::guid;
@@ -26,22 +33,6 @@ using corvane::uvc::UvcDeviceFactory;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-const guid kTestDebug("1f5d4ca9-de11-4487-840d-50933c8ec8d1");
-const guid kDeviceInfo("69678ee4-410f-40db-a850-7420d7d8240e");
-const guid kAitCustom("23e49ed0-1178-4f31-ae52-d2fb8a8d3b48");
-const UsbId kCamera{kCorvaVendorId, kCameraProductId};
-
-std::vector<ReceivedRequest> ClassRequests(VirtualCamera& camera)
-{
-    std::vector<ReceivedRequest> requests;
-    for (auto& request : camera.Requests()) {
-        if ((request.setup.bmRequestType & 0x60) == 0x20)
-            requests.push_back(request);
-    }
-    camera.ClearRequests();
-    return requests;
-}
 
 // The ioctls as a real usbfs node would have seen them: without the empty
 // reaps that its poll would have spared while a transfer was on its way.
@@ -76,7 +67,7 @@ TEST_F(UsbfsTest, ExtensionUnitReadsAndWritesReachTheCameraByteForByte)
     std::iota(piece.begin(), piece.end(), std::uint8_t{0xE0});
     ASSERT_TRUE(device->SetXuControl(kAitCustom, 4, {1, 0, 0, 1, 0, 0, 0, 0}));
     ASSERT_TRUE(device->SetXuControl(kAitCustom, 3, piece));
-    auto requests = ClassRequests(camera.Camera());
+    auto requests = TakeClassRequests(camera.Camera());
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].setup, (SetupPacket{0x21, 0x01, 0x0300, 0x0400, 2}));
     EXPECT_EQ(requests[0].data, (Bytes{0x34, 0x12}));
@@ -88,7 +79,7 @@ TEST_F(UsbfsTest, ExtensionUnitReadsAndWritesReachTheCameraByteForByte)
     Bytes version(16, 0xEE);
     ASSERT_TRUE(device->GetXuControl(kDeviceInfo, 1, version));
     EXPECT_EQ(version, (Bytes{5, 2, 0x34, 0x12})) << "firmware 2.5.4660 as the camera holds it";
-    requests = ClassRequests(camera.Camera());
+    requests = TakeClassRequests(camera.Camera());
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].setup, (SetupPacket{0xA1, 0x85, 0x0100, 0x0800, 2}));
     EXPECT_EQ(requests[1].setup, (SetupPacket{0xA1, 0x81, 0x0100, 0x0800, 4}));
@@ -212,7 +203,7 @@ TEST_F(UsbfsTest, ARequestToTheControlInterfaceFailsWhileTheVideoDriverHoldsIt)
     std::uint8_t value[4] = {};
     DeviceRequest request{0xA1, 0x81, 0x0100, 0x0800, 4, value, 0};
     EXPECT_EQ(device->DeviceRequest(request), kUsbIoError);
-    EXPECT_TRUE(ClassRequests(camera.Camera()).empty());
+    EXPECT_TRUE(TakeClassRequests(camera.Camera()).empty());
 
     std::unique_ptr<IUsbInterface> interface;
     ASSERT_EQ(device->CreateInterface(0, interface), kUsbSuccess);

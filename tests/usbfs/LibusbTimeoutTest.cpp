@@ -4,6 +4,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/usb/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
+#include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "util/guid.h"
 #include "uvc/UvcDeviceFactory.h"
@@ -19,16 +20,15 @@
 using namespace std::chrono_literals;
 using namespace corvane::platform::usb;
 using corvane::platform::usb::libusb::LibusbTimeouts;
+using corvane::test::kCamera;
+using corvane::test::kDeviceInfo;
+using corvane::test::kTestDebug;
 using corvane::test::UsbfsTest;
 using corvane::util::guid;
 using corvane::util::UsbId;
 using corvane::uvc::UvcDeviceFactory;
 
 namespace {
-
-const guid kDeviceInfo("69678ee4-410f-40db-a850-7420d7d8240e");
-const guid kTestDebug("1f5d4ca9-de11-4487-840d-50933c8ec8d1");
-const UsbId kCamera{kCorvaVendorId, kCameraProductId};
 
 TEST_F(UsbfsTest, ATransferCompletesWhenTheCameraAnswersLater)
 {

@@ -11,6 +11,7 @@
 #include "platform/usb/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
 #include "platform/usb/emulated/EmulatedEnvironment.h"
+#include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,21 +30,10 @@ using corvane::fwupdate::backend::S19Image;
 using corvane::fwupdate::controller::ControllerServices;
 using corvane::fwupdate::controller::UpdateController;
 using corvane::test::ObservingClock;
+using corvane::test::ShippedEepromBytes;
 using corvane::test::UsbfsTest;
 
 namespace {
-
-std::vector<std::uint8_t> ShippedEepromBytes()
-{
-    std::ifstream in(corvane::platform::Bundle::Main().ResourceDir() / "EEPROM.bin", std::ios::binary);
-    const std::vector<unsigned char> text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    S19Image image;
-    EXPECT_TRUE(image.Parse(text));
-    std::vector<std::uint8_t> bytes;
-    while (const auto byte = image.ReadImageByte(static_cast<std::uint16_t>(bytes.size())))
-        bytes.push_back(*byte);
-    return bytes;
-}
 
 TEST_F(UsbfsTest, WholeUpdateOfFirmwareAndEepromThroughTheEngine)
 {
@@ -131,8 +121,8 @@ TEST_F(UsbfsTest, ACameraUnpluggedMidTransferEndsTheVideoTaskWithItsCodeWhatever
         ASSERT_TRUE(controller.StartUpdate());
         while (!controller.IsIdle())
             std::this_thread::yield();
-        EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                      "ControlRequest Failed with Error=" + std::to_string(static_cast<std::int32_t>(c.status))),
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("ControlRequest Failed with Error=" +
+                                                              std::to_string(static_cast<std::int32_t>(c.status))),
                   std::string::npos);
         bool success = true;
         ASSERT_TRUE(controller.GetUpdateResult(success));

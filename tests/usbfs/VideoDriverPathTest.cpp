@@ -4,6 +4,7 @@
 #include "platform/usb/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
 #include "platform/usb/emulated/CameraDescriptors.h"
+#include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "util/MacPnpProvider.h"
 #include "util/guid.h"
@@ -25,6 +26,10 @@
 
 using namespace corvane::platform::usb;
 using namespace corvane::platform::usb::emulated;
+using corvane::test::kCamera;
+using corvane::test::kDeviceInfo;
+using corvane::test::kRecoveryCamera;
+using corvane::test::kTestDebug;
 using corvane::test::UsbfsIoctl;
 using corvane::test::UsbfsTest;
 using corvane::util::guid;
@@ -36,10 +41,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-const guid kTestDebug("1f5d4ca9-de11-4487-840d-50933c8ec8d1");
-const guid kDeviceInfo("69678ee4-410f-40db-a850-7420d7d8240e");
-const UsbId kCamera{kCorvaVendorId, kCameraProductId};
-const UsbId kRecovery{kCorvaVendorId, kCameraRecoveryProductId};
 constexpr std::uint8_t kSetCur = 0x01;
 constexpr std::uint8_t kGetCur = 0x81;
 constexpr std::uint8_t kGetLen = 0x85;
@@ -177,7 +178,7 @@ TEST_F(UsbfsTest, ACameraInRecoveryModeHasNoVideoNodeAndGoesThroughLibusb)
         << "with the video driver forced, it is left out";
 
     StartVideoDriver();
-    const auto device = UvcDeviceFactory().CreateUvcDevice(kRecovery);
+    const auto device = UvcDeviceFactory().CreateUvcDevice(kRecoveryCamera);
     ASSERT_TRUE(device);
     Bytes value;
     ASSERT_TRUE(device->GetXuControl(kDeviceInfo, 3, value));
