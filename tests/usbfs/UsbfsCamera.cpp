@@ -1,6 +1,7 @@
 #include "usbfs/UsbfsCamera.h"
 
 #include "platform/usb/UsbIds.h"
+#include "usbfs/UmockdevData.h"
 
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
@@ -30,22 +31,6 @@ constexpr const char* kVideoDriver = "uvcvideo";
 constexpr const char* kUsbfs = "usbfs";
 constexpr std::uint32_t kCapabilities = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
                                         USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
-
-struct Unref {
-    void operator()(UMockdevIoctlData* data) const { g_object_unref(data); }
-};
-using DataPtr = std::unique_ptr<UMockdevIoctlData, Unref>;
-
-// The memory the ioctl's argument points to, copied from the client; changes
-// go back to it when the ioctl completes.
-DataPtr Resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t length)
-{
-    GError* error = nullptr;
-    DataPtr resolved(umockdev_ioctl_data_resolve(data, offset, length, &error));
-    if (error)
-        g_error_free(error);
-    return resolved;
-}
 
 std::uint16_t Little16(const std::uint8_t* p)
 {
@@ -301,14 +286,14 @@ UsbfsCamera::Answer UsbfsCamera::Handle(UMockdevIoctlClient* client, unsigned lo
 
     switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
-        const auto data = Resolve(arg, 0, sizeof(std::uint32_t));
+        const auto data = ResolveIoctlData(arg, 0, sizeof(std::uint32_t));
         if (!data)
             return {0, EFAULT};
         std::memcpy(data->data, &kCapabilities, sizeof kCapabilities);
         return {};
     }
     case USBDEVFS_GETDRIVER: {
-        const auto data = Resolve(arg, 0, sizeof(usbdevfs_getdriver));
+        const auto data = ResolveIoctlData(arg, 0, sizeof(usbdevfs_getdriver));
         if (!data)
             return {0, EFAULT};
         auto* getDriver = reinterpret_cast<usbdevfs_getdriver*>(data->data);
@@ -321,7 +306,7 @@ UsbfsCamera::Answer UsbfsCamera::Handle(UMockdevIoctlClient* client, unsigned lo
     }
     case USBDEVFS_CLAIMINTERFACE:
     case USBDEVFS_RELEASEINTERFACE: {
-        const auto data = Resolve(arg, 0, sizeof(unsigned));
+        const auto data = ResolveIoctlData(arg, 0, sizeof(unsigned));
         if (!data)
             return {0, EFAULT};
         unsigned interface = 0;
@@ -332,7 +317,7 @@ UsbfsCamera::Answer UsbfsCamera::Handle(UMockdevIoctlClient* client, unsigned lo
     case USBDEVFS_DISCONNECT_CLAIM:
         return {0, DisconnectClaim(*node, client, arg)};
     case USBDEVFS_IOCTL: {
-        const auto data = Resolve(arg, 0, sizeof(usbdevfs_ioctl));
+        const auto data = ResolveIoctlData(arg, 0, sizeof(usbdevfs_ioctl));
         if (!data)
             return {0, EFAULT};
         const auto* command = reinterpret_cast<const usbdevfs_ioctl*>(data->data);
@@ -381,7 +366,7 @@ int UsbfsCamera::Release(Node& node, const void* client, unsigned interface)
 
 int UsbfsCamera::DisconnectClaim(Node& node, const void* client, UMockdevIoctlData* arg)
 {
-    const auto data = Resolve(arg, 0, sizeof(usbdevfs_disconnect_claim));
+    const auto data = ResolveIoctlData(arg, 0, sizeof(usbdevfs_disconnect_claim));
     if (!data)
         return EFAULT;
     const auto* claim = reinterpret_cast<const usbdevfs_disconnect_claim*>(data->data);
@@ -492,13 +477,14 @@ void UsbfsCamera::ReleaseVideoDriver(Node& node)
 
 int UsbfsCamera::SubmitUrb(UMockdevIoctlClient* client, const std::string& devnode, Node& node, UMockdevIoctlData* arg)
 {
-    DataPtr data = Resolve(arg, 0, sizeof(usbdevfs_urb));
+    UmockdevDataPtr data = ResolveIoctlData(arg, 0, sizeof(usbdevfs_urb));
     if (!data)
         return EFAULT;
     auto* urb = reinterpret_cast<usbdevfs_urb*>(data->data);
     if (urb->type != USBDEVFS_URB_TYPE_CONTROL || (urb->endpoint & 0x7F) != 0 || urb->buffer_length < 8)
         return EINVAL;
-    DataPtr buffer = Resolve(data.get(), offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb->buffer_length));
+    UmockdevDataPtr buffer =
+        ResolveIoctlData(data.get(), offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb->buffer_length));
     if (!buffer)
         return EFAULT;
     const auto setup = SetupOf(buffer->data);
@@ -549,10 +535,10 @@ int UsbfsCamera::ReapUrb(UMockdevIoctlClient* client, Node* node, UMockdevIoctlD
     auto queue = completed_.find(client);
     if (queue == completed_.end() || queue->second.empty())
         return node ? EAGAIN : ENODEV;
-    const auto data = Resolve(arg, 0, sizeof(void*));
+    const auto data = ResolveIoctlData(arg, 0, sizeof(void*));
     if (!data)
         return EFAULT;
-    DataPtr urb(queue->second.front());
+    UmockdevDataPtr urb(queue->second.front());
     queue->second.erase(queue->second.begin());
     // The URB's own memory in the client, with what the transfer left in it.
     umockdev_ioctl_data_set_ptr(data.get(), 0, urb.get());

@@ -1,6 +1,7 @@
 #include "usbfs/UvcVideoNode.h"
 
 #include "platform/usb/emulated/CameraDescriptors.h"
+#include "usbfs/UmockdevData.h"
 
 #include <linux/uvcvideo.h>
 
@@ -26,20 +27,6 @@ constexpr std::uint8_t kInfoGet = 0x01;
 constexpr std::uint8_t kInfoSet = 0x02;
 // The interface's request error code control.
 constexpr std::uint8_t kErrorCodeControl = 0x02;
-
-struct Unref {
-    void operator()(UMockdevIoctlData* data) const { g_object_unref(data); }
-};
-using DataPtr = std::unique_ptr<UMockdevIoctlData, Unref>;
-
-DataPtr Resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t length)
-{
-    GError* error = nullptr;
-    DataPtr resolved(umockdev_ioctl_data_resolve(data, offset, length, &error));
-    if (error)
-        g_error_free(error);
-    return resolved;
-}
 
 } // namespace
 
@@ -176,7 +163,7 @@ gboolean UvcVideoNode::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, 
     int result = -ENOTTY;
     if (request == UVCIOC_CTRL_QUERY) {
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-        const DataPtr header = Resolve(arg, 0, sizeof(uvc_xu_control_query));
+        const UmockdevDataPtr header = ResolveIoctlData(arg, 0, sizeof(uvc_xu_control_query));
         if (!header) {
             result = -EFAULT;
         } else {
@@ -186,8 +173,9 @@ gboolean UvcVideoNode::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, 
             record.selector = query.selector;
             record.query = query.query;
             std::lock_guard lock(node->mutex_);
-            const DataPtr data =
-                query.size > 0 ? Resolve(header.get(), offsetof(uvc_xu_control_query, data), query.size) : nullptr;
+            const UmockdevDataPtr data =
+                query.size > 0 ? ResolveIoctlData(header.get(), offsetof(uvc_xu_control_query, data), query.size)
+                               : nullptr;
             if (query.size > 0 && !data) {
                 result = -EFAULT;
             } else {
