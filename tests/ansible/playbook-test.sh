@@ -25,21 +25,8 @@ output="$work/output"
 sed 's/"CV0000000001"/"CV0000000002"/' \
   "$(dirname "$program")/../share/corva-fwupdate/Resources/profiles/camera-outdated.json" >"$work/camera-b.json"
 
-passed=0
-failed=0
-# check <name> <command...>: runs the command, its output kept for a failure.
-check() {
-  local name=$1
-  shift
-  if "$@" >"$work/check" 2>&1; then
-    echo "ok: $name"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $name"
-    sed 's/^/    /' "$work/check"
-    failed=$((failed + 1))
-  fi
-}
+# shellcheck source=../support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
 
 # host <name> <profile> <folder>: an inventory host whose program runs on an
 # emulated camera with its state, logs and locks in the folder.
@@ -185,5 +172,4 @@ if [[ $target == *.deb ]]; then
   check "the package install passes a dry run and changes nothing" dry_install
 fi
 
-echo "ansible: $passed passed, $failed failed"
-((failed == 0))
+checks_summary ansible

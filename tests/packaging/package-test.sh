@@ -11,21 +11,8 @@ trap 'rm -rf "$work"' EXIT
 root="$work/root"
 program="$root/usr/bin/corva-fwupdate"
 
-passed=0
-failed=0
-# check <name> <command...>: runs the command, its output kept for a failure.
-check() {
-  local name=$1
-  shift
-  if "$@" >"$work/output" 2>&1; then
-    echo "ok: $name"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $name"
-    sed 's/^/    /' "$work/output"
-    failed=$((failed + 1))
-  fi
-}
+# shellcheck source=../support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
 
 unpack() {
   dpkg -x "$deb" "$root" && dpkg-deb -e "$deb" "$work/control"
@@ -159,5 +146,4 @@ check "man renders the manual page without warnings" manual_page
 check "the bash completion offers the options not given yet" completion
 check "the maintainer scripts reload udev only when it runs" maintainer_scripts
 
-echo "package: $passed passed, $failed failed"
-((failed == 0))
+checks_summary package
