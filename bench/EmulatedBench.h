@@ -2,8 +2,8 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/usb/UsbHost.h"
-#include "platform/usb/emulated/EmulatedUsbHost.h"
-#include "platform/usb/emulated/VirtualCamera.h"
+#include "emulation/EmulatedUsbHost.h"
+#include "emulation/VirtualCamera.h"
 
 #include <memory>
 #include <utility>
@@ -17,22 +17,22 @@ namespace corvane::bench {
 // unless asked to.
 class EmulatedBench {
 public:
-    explicit EmulatedBench(platform::usb::emulated::CameraProfile profile = {}, bool keepRequests = false)
-        : camera_(std::make_shared<platform::usb::emulated::VirtualCamera>(std::move(profile))),
-          host_(std::make_shared<platform::usb::emulated::EmulatedUsbHost>(
-              std::vector<std::shared_ptr<platform::usb::emulated::VirtualCamera>>{camera_}))
+    explicit EmulatedBench(emulation::CameraProfile profile = {}, bool keepRequests = false)
+        : camera_(std::make_shared<emulation::VirtualCamera>(std::move(profile))),
+          host_(std::make_shared<emulation::EmulatedUsbHost>(
+              std::vector<std::shared_ptr<emulation::VirtualCamera>>{camera_}))
     {
         camera_->KeepRequests(keepRequests);
     }
 
-    platform::usb::emulated::VirtualCamera& Camera() { return *camera_; }
+    emulation::VirtualCamera& Camera() { return *camera_; }
     platform::IClock::Duration Slept() const { return clock_->Slept(); }
 
 private:
     std::shared_ptr<platform::VirtualClock> clock_ = std::make_shared<platform::VirtualClock>();
     platform::ScopedClock clockScope_{clock_};
-    std::shared_ptr<platform::usb::emulated::VirtualCamera> camera_;
-    std::shared_ptr<platform::usb::emulated::EmulatedUsbHost> host_;
+    std::shared_ptr<emulation::VirtualCamera> camera_;
+    std::shared_ptr<emulation::EmulatedUsbHost> host_;
     platform::usb::ScopedHost hostScope_{host_};
 };
 

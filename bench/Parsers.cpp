@@ -6,7 +6,7 @@
 #include "fwupdate/StringVersionComparator.h"
 #include "fwupdate/backend/FirmwareImage.h"
 #include "fwupdate/backend/S19Image.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "product/CameraImages.h"
 #include "uvc/QVCUVCInterface.h"
 
@@ -76,7 +76,7 @@ BENCHMARK(BM_FirmwareImageCheck)->Arg(1 << 20)->Arg(16 << 20);
 void BM_DescriptorWalk(benchmark::State& state)
 {
     const corvane::bench::EmulatedBench bench;
-    auto services = corvane::platform::usb::Host()->Match({corvane::platform::usb::kCorvaVendorId, {}, {}});
+    auto services = corvane::platform::usb::Host()->Match({corvane::product::kCorvaVendorId, {}, {}});
     std::unique_ptr<corvane::platform::usb::IUsbDevice> device;
     if (services.empty() || services.front()->Open(device) != 0) {
         state.SkipWithError("no camera");

@@ -3,7 +3,7 @@
 // at once. items_per_second is requests per second.
 #include "EmulatedBench.h"
 #include "fwupdate/backend/ExtensionUnits.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "uvc/UvcDeviceFactory.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +27,7 @@ constexpr std::int64_t kPiecesPerTransfer = 65536;
 std::unique_ptr<corvane::uvc::IUvcDevice> OpenCamera()
 {
     return corvane::uvc::UvcDeviceFactory().CreateUvcDevice(
-        {corvane::platform::usb::kCorvaVendorId, corvane::platform::usb::kCameraProductId});
+        {corvane::product::kCorvaVendorId, corvane::product::kCameraProductId});
 }
 
 void BM_FirmwarePieceWrite(benchmark::State& state)

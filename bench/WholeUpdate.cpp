@@ -10,11 +10,11 @@
 // after 1 ms; counters: the virtual time the update waited (the floor of its
 // wall-clock time) and the requests the camera received.
 #include "EmulatedBench.h"
-#include "backend/MemoryImageProvider.h"
+#include "support/MemoryImageProvider.h"
 #include "fwupdate/ResourceImageProvider.h"
 #include "fwupdate/backend/RegisterBackend.h"
 #include "fwupdate/controller/UpdateController.h"
-#include "platform/usb/emulated/EmulatedEnvironment.h"
+#include "emulation/EmulatedEnvironment.h"
 #include "product/CameraImages.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +31,7 @@ using corvane::fwupdate::IImageProvider;
 using corvane::fwupdate::ResourceImageProvider;
 using corvane::fwupdate::controller::ControllerServices;
 using corvane::fwupdate::controller::UpdateController;
-using corvane::platform::usb::emulated::CameraProfile;
+using corvane::emulation::CameraProfile;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
@@ -97,12 +97,12 @@ BENCHMARK(BM_WholeUpdate)->Arg(1)->Arg(16)->MinTime(2.0)->Unit(benchmark::kMilli
 
 void BM_ProtocolFloor(benchmark::State& state)
 {
-    const auto path = corvane::platform::usb::emulated::ResolveProfile("camera-outdated");
+    const auto path = corvane::emulation::ResolveProfile("camera-outdated");
     if (!path) {
         state.SkipWithError("no shipped camera profile");
         return;
     }
-    CameraProfile profile = corvane::platform::usb::emulated::LoadProfile(*path).at(0);
+    CameraProfile profile = corvane::emulation::LoadProfile(*path).at(0);
     profile.latency = 1ms;
     for (auto _ : state) {
         corvane::bench::EmulatedBench bench(profile, true);

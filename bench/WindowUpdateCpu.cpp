@@ -7,6 +7,7 @@
 #include "Frontends/common/CorvaWindow.h"
 #include "Frontends/common/CorvaWindowController.h"
 #include "Frontends/common/Models/RunLoopEventPump.h"
+#include "emulation/EmulatedEnvironment.h"
 #include "platform/usb/UsbHost.h"
 
 #include <QApplication>
@@ -73,8 +74,7 @@ void BM_WindowDuringWholeUpdate(benchmark::State& state)
         // A fresh camera, still on its old firmware.
         const QString cameraState = dir.filePath(QStringLiteral("camera-%1.json").arg(state.iterations()));
         setenv("CORVA_EMULATED_STATE", cameraState.toLocal8Bit().constData(), 1);
-        corvane::platform::usb::SetHost(nullptr);
-        corvane::platform::usb::Host();
+        corvane::platform::usb::SetHost(corvane::emulation::CreateHostFromEnvironment());
         CorvaWindowController controller;
         controller.window().show();
         QApplication::processEvents();

@@ -16,14 +16,18 @@ endif()
 
 # One static library per layer, built from the .cpp files of its folder
 # (and of its subfolders with RECURSE); main.cpp belongs to the executable.
-# corva_layer(<target> <folder> [RECURSE] [DEPS <targets...>] [PRIVATE <targets...>])
-# DEPS are the layers and libraries that the layer's files include, headers
+# corva_layer(<target> <folder> [RECURSE [EXCEPT <subfolders...>]] [DEPS <targets...>] [PRIVATE <targets...>])
+# RECURSE takes the subfolders' files too, but for the EXCEPT subfolders,
+# which are layers of their own. DEPS are the layers and libraries that the layer's files include, headers
 # among them; PRIVATE the libraries only its .cpp files include, which stay
 # out of the layers above. scripts/check-layers.py holds the includes to them.
 function(corva_layer target folder)
-  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "EXCEPT;DEPS;PRIVATE" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+    foreach(subfolder IN LISTS ARG_EXCEPT)
+      list(FILTER sources EXCLUDE REGEX "/${folder}/${subfolder}/")
+    endforeach()
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   endif()

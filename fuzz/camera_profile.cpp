@@ -1,6 +1,6 @@
 // Emulated camera profiles: any text is a profile or is refused with
 // std::runtime_error; nothing else escapes.
-#include "platform/usb/emulated/CameraProfile.h"
+#include "emulation/CameraProfile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,6 @@
 // The emulated camera's state file: any text is a set of camera states or is
 // refused with std::runtime_error, and what is read is written back the same.
-#include "platform/usb/emulated/CameraStateJson.h"
+#include "emulation/CameraStateJson.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

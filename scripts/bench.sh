@@ -17,8 +17,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCORVA_BUILD_TESTS=OFF -DCORVA_BUILD_BENCHMARKS=ON >/dev/null
+cmake -S "$root" --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target corva_bench_UvcRoundTrips corva_bench_Parsers corva_bench_WholeUpdate \
   corva-fwupdate corva-make-images corva_bundle
 

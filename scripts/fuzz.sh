@@ -26,8 +26,7 @@ else
   done
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVA_FUZZ=ON \
-  -DCORVA_SANITIZE=address -DCORVA_BUILD_TESTS=OFF -DCORVA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 ninja -C "$tree" -j2 "${targets[@]/#/corva_fuzz_}"
 
 mkdir -p "$tree/findings"

@@ -7,7 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/release"
-"$root/scripts/build.sh" "$build" -DCORVA_BUILD_TESTS=OFF -DCORVA_BUILD_BENCHMARKS=OFF
+cmake -S "$root" --preset release >/dev/null
+cmake --build "$build"
 if (($# == 0)); then
   exec "$root/scripts/demo.sh" "$build/bin/corva-fwupdate"
 fi

@@ -7,10 +7,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-build="$root/build/test"
-"$root/scripts/build.sh" "$build" -DCORVA_WERROR=ON -DCORVA_SANITIZE=address
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# The trees are the presets of CMakePresets.json.
+cd "$root"
+cmake --preset test >/dev/null
+cmake --build --preset test
+ctest --preset test -j "$(nproc)"
 
 # The Debian package, from its own optimised build of the program alone,
 # unpacked and run, and checked by lintian and the desktop's validators.
@@ -18,9 +19,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 "$root/tests/packaging/package-test.sh" "$root"/build/package/corva-fwupdate_*.deb
 "$root/tests/ansible/playbook-test.sh" "$root"/build/package/corva-fwupdate_*.deb
 
-tsan="$root/build/tsan"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCORVA_WERROR=ON -DCORVA_SANITIZE=thread -DCORVA_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$tsan" --target corva_concurrency_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$tsan" --output-on-failure -j "$(nproc)" -L concurrency
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+ctest --preset tsan -j "$(nproc)"

@@ -1,6 +1,6 @@
 #include "app/CorvaGenUtil.h"
 
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -98,7 +98,7 @@ QString CorvaGenUtil::CombineVideoPid(const QString& videoPid, const QString& au
 bool CorvaGenUtil::IsCorvaDevice(const QString& vendorId)
 {
     unsigned int value = 0;
-    return ConvertHexString(vendorId, &value) && value == platform::usb::kCorvaVendorId;
+    return ConvertHexString(vendorId, &value) && value == product::kCorvaVendorId;
 }
 
 QString CorvaGenUtil::JsonizeObject(const QVariant& object, QString* error)

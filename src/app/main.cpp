@@ -3,6 +3,7 @@
 #include "Frontends/common/cliwrapper.h"
 #include "app/CommandLineInfoEx.h"
 #include "app/CommandLineLogFile.h"
+#include "app/UsbBackend.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/signals/StopSignals.h"
 #include "platform/usb/CameraLock.h"
@@ -21,7 +22,7 @@ namespace {
 // because its event thread reads the clock until it is stopped.
 class UsbHostScope {
 public:
-    UsbHostScope() { corvane::platform::usb::Host(); }
+    UsbHostScope() { corvane::platform::usb::SetHost(corvane::app::CreateUsbHost()); }
     ~UsbHostScope() { corvane::platform::usb::SetHost(nullptr); }
     UsbHostScope(const UsbHostScope&) = delete;
     UsbHostScope& operator=(const UsbHostScope&) = delete;

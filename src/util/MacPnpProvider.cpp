@@ -1,7 +1,7 @@
 #include "util/MacPnpProvider.h"
 
 #include "platform/usb/UsbHost.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +19,7 @@ struct MacPnpProvider::Impl {
     {
         // Handlers may register or unregister while being called.
         const auto current = handlers;
-        if (properties.vendorId != usb::kCorvaVendorId)
+        if (properties.vendorId != product::kCorvaVendorId)
             return;
         const std::string path =
             DevicePath(static_cast<std::int32_t>(properties.locationId), properties.vendorId, properties.productId);
@@ -35,7 +35,7 @@ struct MacPnpProvider::Impl {
 MacPnpProvider::MacPnpProvider() : impl_(std::make_unique<Impl>())
 {
     impl_->subscription = usb::Host()->Subscribe(
-        usb::kCorvaVendorId,
+        product::kCorvaVendorId,
         [impl = impl_.get()](usb::UsbEvent event, const usb::UsbDeviceProperties& properties) {
             impl->OnEvent(event, properties);
         });

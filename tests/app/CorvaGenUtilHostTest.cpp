@@ -4,8 +4,8 @@
 #include "support/TempDir.h"
 
 #include "platform/usb/UsbHost.h"
-#include "platform/usb/UsbIds.h"
-#include "platform/usb/emulated/EmulatedUsbHost.h"
+#include "product/UsbIds.h"
+#include "emulation/EmulatedUsbHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -266,14 +266,15 @@ TEST(CorvaGenUtil, DispatchTimerFiresAtOnceOnItsThreadAndRepeats)
 TEST(CorvaGenUtil, ConnectedUsbDevicesAreTheAttachedDevicesWithTheIds)
 {
     using namespace corvane::platform::usb;
+    using namespace corvane::product;
     auto camera = [](const std::string& serial, std::uint8_t port) {
-        emulated::CameraProfile profile;
+        corvane::emulation::CameraProfile profile;
         profile.serialNumber = serial;
         profile.ports = {port};
-        return std::make_shared<emulated::VirtualCamera>(profile);
+        return std::make_shared<corvane::emulation::VirtualCamera>(profile);
     };
-    ScopedHost scope(std::make_shared<emulated::EmulatedUsbHost>(
-        std::vector<std::shared_ptr<emulated::VirtualCamera>>{camera("A", 1), camera("B", 2)}));
+    ScopedHost scope(std::make_shared<corvane::emulation::EmulatedUsbHost>(
+        std::vector<std::shared_ptr<corvane::emulation::VirtualCamera>>{camera("A", 1), camera("B", 2)}));
 
     const auto found = CorvaGenUtil::ConnectedUSBDevicesWithVendorID(kCorvaVendorId, kCameraProductId);
     ASSERT_EQ(found.size(), 2u);

@@ -1,4 +1,4 @@
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-namespace usb = corvane::platform::usb;
+namespace product = corvane::product;
 
 namespace {
 
@@ -36,8 +36,8 @@ TEST(Metainfo, ProvidesTheModaliasesOfTheCameraAndItsRecoveryId)
     for (const auto node : component.child("provides").children("modalias"))
         modaliases.insert(node.child_value());
     const std::set<std::string> expected = {
-        Modalias(usb::kCorvaVendorId, usb::kCameraProductId),
-        Modalias(usb::kCorvaVendorId, usb::kCameraRecoveryProductId),
+        Modalias(product::kCorvaVendorId, product::kCameraProductId),
+        Modalias(product::kCorvaVendorId, product::kCameraRecoveryProductId),
     };
     EXPECT_EQ(modaliases, expected);
 }

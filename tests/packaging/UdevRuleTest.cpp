@@ -1,5 +1,5 @@
 #include "packaging/UdevRules.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 using corvane::test::ParseUdevRules;
 using corvane::test::UdevKey;
 using corvane::test::UdevRule;
-namespace usb = corvane::platform::usb;
+namespace product = corvane::product;
 
 namespace {
 
@@ -113,8 +113,8 @@ TEST(UdevRules, TheShippedRuleGivesTheSeatUserTheCameraAndItsRecoveryId)
         ids.emplace(vendor->value, product->value);
     }
     const std::set<std::pair<std::string, std::string>> expected = {
-        {SysfsId(usb::kCorvaVendorId), SysfsId(usb::kCameraProductId)},
-        {SysfsId(usb::kCorvaVendorId), SysfsId(usb::kCameraRecoveryProductId)},
+        {SysfsId(product::kCorvaVendorId), SysfsId(product::kCameraProductId)},
+        {SysfsId(product::kCorvaVendorId), SysfsId(product::kCameraRecoveryProductId)},
     };
     EXPECT_EQ(ids, expected);
 }

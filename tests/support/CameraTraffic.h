@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/usb/emulated/CameraDescriptors.h"
-#include "platform/usb/emulated/VirtualCamera.h"
+#include "emulation/CameraDescriptors.h"
+#include "emulation/VirtualCamera.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,19 +22,19 @@ inline constexpr std::uint8_t kGetInfo = 0x86;
 
 // A class request to a unit of the camera's VideoControl interface, straight
 // to the virtual camera.
-inline platform::usb::emulated::CameraReply Xu(platform::usb::emulated::VirtualCamera& camera, std::uint8_t request,
+inline emulation::CameraReply Xu(emulation::VirtualCamera& camera, std::uint8_t request,
                                                std::uint8_t unit, std::uint8_t selector, Bytes data = {},
                                                std::uint16_t length = 0)
 {
     const bool in = request != kSetCur;
-    const platform::usb::emulated::SetupPacket setup{
+    const emulation::SetupPacket setup{
         static_cast<std::uint8_t>(in ? 0xA1 : 0x21), request, static_cast<std::uint16_t>(selector << 8),
         static_cast<std::uint16_t>(unit << 8), static_cast<std::uint16_t>(in ? length : data.size())};
     return camera.Transfer(camera.Connection(), setup, data);
 }
 
 // A standard GET_DESCRIPTOR, straight to the virtual camera.
-inline platform::usb::emulated::CameraReply GetDescriptor(platform::usb::emulated::VirtualCamera& camera,
+inline emulation::CameraReply GetDescriptor(emulation::VirtualCamera& camera,
                                                           std::uint8_t type, std::uint8_t index,
                                                           std::uint16_t length = 255)
 {
@@ -48,10 +48,10 @@ inline const Bytes kFinalize{1, 1, 0, 0, 0, 0, 0, 0};
 inline const Bytes kReboot{1, 0, 0, 0};
 
 // The class requests (extension-unit traffic) the camera has received.
-inline std::vector<platform::usb::emulated::ReceivedRequest> ClassRequests(
-    platform::usb::emulated::VirtualCamera& camera)
+inline std::vector<emulation::ReceivedRequest> ClassRequests(
+    emulation::VirtualCamera& camera)
 {
-    std::vector<platform::usb::emulated::ReceivedRequest> requests;
+    std::vector<emulation::ReceivedRequest> requests;
     for (auto& request : camera.Requests()) {
         if ((request.setup.bmRequestType & 0x60) == 0x20)
             requests.push_back(std::move(request));
@@ -60,8 +60,8 @@ inline std::vector<platform::usb::emulated::ReceivedRequest> ClassRequests(
 }
 
 // The class requests received since the last call, which forgets them.
-inline std::vector<platform::usb::emulated::ReceivedRequest> TakeClassRequests(
-    platform::usb::emulated::VirtualCamera& camera)
+inline std::vector<emulation::ReceivedRequest> TakeClassRequests(
+    emulation::VirtualCamera& camera)
 {
     auto requests = ClassRequests(camera);
     camera.ClearRequests();
@@ -70,7 +70,7 @@ inline std::vector<platform::usb::emulated::ReceivedRequest> TakeClassRequests(
 
 // The writes (SET_CUR) the camera received to one control of one unit, in
 // order, and only those.
-inline std::vector<Bytes> Writes(const std::vector<platform::usb::emulated::ReceivedRequest>& requests,
+inline std::vector<Bytes> Writes(const std::vector<emulation::ReceivedRequest>& requests,
                                  std::uint8_t unit, std::uint8_t selector)
 {
     std::vector<Bytes> writes;

@@ -2,8 +2,8 @@
 
 #include "fwupdate/backend/S19Image.h"
 #include "platform/bundle/Bundle.h"
-#include "platform/usb/UsbIds.h"
-#include "platform/usb/emulated/CameraDescriptors.h"
+#include "product/UsbIds.h"
+#include "emulation/CameraDescriptors.h"
 #include "util/UsbId.h"
 #include "util/guid.h"
 
@@ -20,22 +20,22 @@
 // virtual camera's own description, and what its log says of them.
 namespace corvane::test {
 
-inline const util::UsbId kCamera{platform::usb::kCorvaVendorId, platform::usb::kCameraProductId};
-inline const util::UsbId kRecoveryCamera{platform::usb::kCorvaVendorId, platform::usb::kCameraRecoveryProductId};
+inline const util::UsbId kCamera{product::kCorvaVendorId, product::kCameraProductId};
+inline const util::UsbId kRecoveryCamera{product::kCorvaVendorId, product::kCameraRecoveryProductId};
 
 // The GUID of the virtual camera's extension unit with that id.
 inline util::guid ExtensionUnitGuid(std::uint8_t unitId)
 {
-    const auto& units = platform::usb::emulated::kExtensionUnits;
+    const auto& units = emulation::kExtensionUnits;
     const auto unit =
         std::find_if(units.begin(), units.end(), [unitId](const auto& entry) { return entry.unitId == unitId; });
     return util::guid(unit == units.end() ? "" : unit->guid);
 }
 
-inline const util::guid kTestDebug = ExtensionUnitGuid(platform::usb::emulated::kTestDebugUnitId);
-inline const util::guid kDeviceInfo = ExtensionUnitGuid(platform::usb::emulated::kDeviceInfoUnitId);
-inline const util::guid kAitCustom = ExtensionUnitGuid(platform::usb::emulated::kAitCustomUnitId);
-inline const util::guid kPeripheral = ExtensionUnitGuid(platform::usb::emulated::kPeripheralControlUnitId);
+inline const util::guid kTestDebug = ExtensionUnitGuid(emulation::kTestDebugUnitId);
+inline const util::guid kDeviceInfo = ExtensionUnitGuid(emulation::kDeviceInfoUnitId);
+inline const util::guid kAitCustom = ExtensionUnitGuid(emulation::kAitCustomUnitId);
+inline const util::guid kPeripheral = ExtensionUnitGuid(emulation::kPeripheralControlUnitId);
 
 // How a failed request's stall ends a log line.
 inline const std::string kStalled = " (Error: 0xE000404F)";

@@ -1,6 +1,6 @@
 // The program itself: a child process whose ioctls on the camera's video
 // node and usbfs node this process answers from the virtual camera.
-#include "platform/usb/emulated/EmulatedEnvironment.h"
+#include "emulation/EmulatedEnvironment.h"
 #include "support/ScopedEnv.h"
 #include "usbfs/UsbfsFixture.h"
 
@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 
 using namespace std::chrono_literals;
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
 using corvane::test::ScopedEnv;
 using corvane::test::UsbfsTest;
 

@@ -1,7 +1,7 @@
-#include "platform/usb/UsbIds.h"
-#include "platform/usb/emulated/CameraDescriptors.h"
-#include "platform/usb/emulated/EmulatedEnvironment.h"
-#include "platform/usb/emulated/EmulatedUsbHost.h"
+#include "product/UsbIds.h"
+#include "emulation/CameraDescriptors.h"
+#include "emulation/EmulatedEnvironment.h"
+#include "emulation/EmulatedUsbHost.h"
 #include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "uvc/QVCUVCInterface.h"
@@ -12,7 +12,8 @@
 #include <cstring>
 
 using namespace corvane::platform::usb;
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
+using namespace corvane::product;
 using corvane::test::kCamera;
 using corvane::test::kRecoveryCamera;
 using corvane::test::UsbfsTest;

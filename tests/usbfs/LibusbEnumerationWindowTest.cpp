@@ -1,7 +1,7 @@
 // A camera opened while the kernel is still enumerating it, as the tasks do
 // when a camera comes back from its reboot: no configuration yet, its
 // interfaces without a driver, uvcvideo binding meanwhile.
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
 #include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
@@ -19,6 +19,7 @@
 #include <atomic>
 
 using namespace corvane::platform::usb;
+using namespace corvane::product;
 using corvane::test::EnumerationStage;
 using corvane::test::kCamera;
 using corvane::test::kDeviceInfo;

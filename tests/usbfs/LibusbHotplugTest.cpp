@@ -1,4 +1,4 @@
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "usbfs/UsbfsFixture.h"
 #include "util/MacPnpProvider.h"
 
@@ -9,7 +9,8 @@
 #include <vector>
 
 using namespace corvane::platform::usb;
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
+using namespace corvane::product;
 using corvane::test::UsbfsTest;
 using corvane::util::IPnpEventHandler;
 using corvane::util::MacPnpProvider;

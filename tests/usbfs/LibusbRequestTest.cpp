@@ -1,5 +1,5 @@
 #include "platform/usb/CameraLock.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
 #include "support/CameraTraffic.h"
 #include "support/CameraUnits.h"
@@ -19,7 +19,8 @@
 #include <string>
 
 using namespace corvane::platform::usb;
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
+using namespace corvane::product;
 using corvane::test::kAitCustom;
 using corvane::test::kCamera;
 using corvane::test::kDeviceInfo;

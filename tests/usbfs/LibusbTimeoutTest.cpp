@@ -2,7 +2,7 @@
 // completes URBs from its own thread and lets a discard cancel one that
 // waits, as the kernel does.
 #include "platform/clock/Clock.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
 #include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
@@ -94,7 +94,7 @@ TEST_F(UsbfsTest, ACameraSlowerThanTheTimeoutHasItsLateAnswerDropped)
     // The camera takes its latency in real time here, as libusb's timer
     // does: the request is cancelled while the camera works on it.
     const corvane::platform::ScopedClock realTime(std::make_shared<corvane::platform::RealClock>());
-    corvane::platform::usb::emulated::CameraProfile slow;
+    corvane::emulation::CameraProfile slow;
     slow.latency = 80ms;
     auto& camera = Add(slow);
     StartLibusb({5s, 10ms, 5s});

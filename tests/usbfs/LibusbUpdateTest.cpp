@@ -1,16 +1,16 @@
 // A whole update through the engine on the libusb backend: the controller,
 // the registered camera tasks and the UVC layer talk usbfs to the virtual
 // camera, which reboots twice on the way.
-#include "backend/ObservingClock.h"
+#include "support/ObservingClock.h"
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/ResourceImageProvider.h"
 #include "fwupdate/backend/RegisterBackend.h"
 #include "fwupdate/backend/S19Image.h"
 #include "fwupdate/controller/UpdateController.h"
 #include "platform/bundle/Bundle.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
-#include "platform/usb/emulated/EmulatedEnvironment.h"
+#include "emulation/EmulatedEnvironment.h"
 #include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 
@@ -24,7 +24,7 @@
 
 using namespace std::chrono_literals;
 using namespace corvane::fwupdate;
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
 using corvane::fwupdate::backend::RegisterBackend;
 using corvane::fwupdate::backend::S19Image;
 using corvane::fwupdate::controller::ControllerServices;
@@ -108,7 +108,7 @@ TEST_F(UsbfsTest, ACameraUnpluggedMidTransferEndsTheVideoTaskWithItsCodeWhatever
         profile.bus = bus++;
         auto& camera = Add(profile);
         ASSERT_TRUE(Await([&] {
-            return host->Match({corvane::platform::usb::kCorvaVendorId, std::nullopt, std::nullopt}).size() == 1;
+            return host->Match({corvane::product::kCorvaVendorId, std::nullopt, std::nullopt}).size() == 1;
         }));
 
         ControllerServices services;
@@ -132,7 +132,7 @@ TEST_F(UsbfsTest, ACameraUnpluggedMidTransferEndsTheVideoTaskWithItsCodeWhatever
 
         testbed->SetHubNotice(corvane::test::UsbfsTestbed::kHubNotice);
         ASSERT_TRUE(Await([&] {
-            return host->Match({corvane::platform::usb::kCorvaVendorId, std::nullopt, std::nullopt}).empty();
+            return host->Match({corvane::product::kCorvaVendorId, std::nullopt, std::nullopt}).empty();
         }));
     }
 }

@@ -1,6 +1,6 @@
 #include "usbfs/UsbfsCamera.h"
 
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "usbfs/UmockdevData.h"
 
 #include <linux/usbdevice_fs.h>
@@ -13,7 +13,6 @@
 
 namespace corvane::test {
 
-namespace emulated = platform::usb::emulated;
 
 namespace {
 
@@ -37,7 +36,7 @@ std::uint16_t Little16(const std::uint8_t* p)
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-emulated::SetupPacket SetupOf(const std::uint8_t* bytes)
+emulation::SetupPacket SetupOf(const std::uint8_t* bytes)
 {
     return {bytes[0], bytes[1], Little16(bytes + 2), Little16(bytes + 4), Little16(bytes + 6)};
 }
@@ -54,7 +53,7 @@ std::map<std::uint8_t, std::uint8_t> InterfaceSubclasses(const std::vector<std::
 
 } // namespace
 
-UsbfsCamera::UsbfsCamera(std::shared_ptr<emulated::VirtualCamera> camera)
+UsbfsCamera::UsbfsCamera(std::shared_ptr<emulation::VirtualCamera> camera)
     : camera_(std::move(camera)), handler_(umockdev_ioctl_base_new()),
       interfaces_(InterfaceSubclasses(camera_->ConfigurationDescriptor()))
 {
@@ -424,7 +423,7 @@ UsbfsCamera::Answer UsbfsCamera::KernelDriverIoctl(Node& node, int interface, un
 bool UsbfsCamera::BindVideoDriver(Node& node)
 {
     if (node.stage != EnumerationStage::Bound ||
-        camera_->Properties().productId == platform::usb::kCameraRecoveryProductId)
+        camera_->Properties().productId == product::kCameraRecoveryProductId)
         return false;
     bool bound = false;
     for (const auto& [number, subclass] : interfaces_) {
@@ -603,14 +602,14 @@ void UsbfsCamera::Send()
         int status = 0;
         if (urb.cancelled) {
             status = -ENOENT;
-        } else if (reply.kind == emulated::CameraReply::Kind::Data) {
+        } else if (reply.kind == emulation::CameraReply::Kind::Data) {
             std::size_t length = setup.wLength;
             if (in) {
                 length = std::min<std::size_t>(reply.data.size(), setup.wLength);
                 std::copy_n(reply.data.begin(), length, bytes + kSetupSize);
             }
             fields->actual_length = static_cast<int>(length);
-        } else if (reply.kind == emulated::CameraReply::Kind::Stall) {
+        } else if (reply.kind == emulation::CameraReply::Kind::Stall) {
             status = -EPIPE;
         } else {
             // No handshake from a device that has gone: a protocol error

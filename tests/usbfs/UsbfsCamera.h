@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/usb/emulated/VirtualCamera.h"
+#include "emulation/VirtualCamera.h"
 #include "usbfs/UvcVideoNode.h"
 
 #include <umockdev.h>
@@ -47,13 +47,13 @@ enum class EnumerationStage { Unconfigured, Configured, Bound };
 // The ioctl handler runs on umockdev's worker thread.
 class UsbfsCamera {
 public:
-    explicit UsbfsCamera(std::shared_ptr<platform::usb::emulated::VirtualCamera> camera);
+    explicit UsbfsCamera(std::shared_ptr<emulation::VirtualCamera> camera);
     ~UsbfsCamera();
     UsbfsCamera(const UsbfsCamera&) = delete;
     UsbfsCamera& operator=(const UsbfsCamera&) = delete;
 
-    platform::usb::emulated::VirtualCamera& Camera() { return *camera_; }
-    const std::shared_ptr<platform::usb::emulated::VirtualCamera>& SharedCamera() const { return camera_; }
+    emulation::VirtualCamera& Camera() { return *camera_; }
+    const std::shared_ptr<emulation::VirtualCamera>& SharedCamera() const { return camera_; }
     UMockdevIoctlBase* Handler() const { return handler_; }
 
     // The camera enumerated anew under `devnode` for the model's connection,
@@ -143,7 +143,7 @@ private:
     void Send();
     static void Free(Urb& urb);
 
-    std::shared_ptr<platform::usb::emulated::VirtualCamera> camera_;
+    std::shared_ptr<emulation::VirtualCamera> camera_;
     UMockdevIoctlBase* handler_ = nullptr;
     // Interface number to subclass (VideoControl or VideoStreaming).
     std::map<std::uint8_t, std::uint8_t> interfaces_;

@@ -1,6 +1,6 @@
 // The usbfs side of the harness as libusb uses it beyond the backend's own
 // calls: claiming with the automatic driver detach.
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "usbfs/UsbfsFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <algorithm>
 
 using namespace corvane::platform::usb;
+using namespace corvane::product;
 using corvane::test::UsbfsTest;
 
 namespace {

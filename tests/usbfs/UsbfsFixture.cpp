@@ -31,9 +31,9 @@ void UsbfsTest::TearDown()
     clockScope.reset();
 }
 
-UsbfsCamera& UsbfsTest::Add(platform::usb::emulated::CameraProfile profile)
+UsbfsCamera& UsbfsTest::Add(emulation::CameraProfile profile)
 {
-    return testbed->Add(std::make_shared<platform::usb::emulated::VirtualCamera>(std::move(profile)));
+    return testbed->Add(std::make_shared<emulation::VirtualCamera>(std::move(profile)));
 }
 
 void UsbfsTest::StartLibusb(platform::usb::libusb::LibusbTimeouts timeouts)

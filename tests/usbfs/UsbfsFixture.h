@@ -25,7 +25,7 @@ protected:
 
     // Adds a camera to the testbed; before StartLibusb it is there when
     // libusb starts, afterwards it arrives as a hot-plugged device.
-    UsbfsCamera& Add(platform::usb::emulated::CameraProfile profile = {});
+    UsbfsCamera& Add(emulation::CameraProfile profile = {});
     // Starts libusb on the testbed and makes it the process's USB host.
     void StartLibusb(platform::usb::libusb::LibusbTimeouts timeouts = {});
     // Makes the video driver's path the process's USB host, with libusb

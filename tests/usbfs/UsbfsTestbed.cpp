@@ -7,7 +7,6 @@
 
 namespace corvane::test {
 
-namespace emulated = platform::usb::emulated;
 
 namespace {
 
@@ -48,13 +47,13 @@ std::string Hex4(std::uint16_t value)
 
 // A string descriptor in US English, read as the kernel does when the
 // device enumerates; nothing for index 0 or a camera that stalls it.
-std::optional<std::string> ReadString(emulated::VirtualCamera& camera, std::uint64_t connection, std::uint8_t index)
+std::optional<std::string> ReadString(emulation::VirtualCamera& camera, std::uint64_t connection, std::uint8_t index)
 {
     if (index == 0)
         return std::nullopt;
-    const emulated::SetupPacket setup{0x80, 0x06, static_cast<std::uint16_t>(0x0300 | index), 0x0409, 255};
+    const emulation::SetupPacket setup{0x80, 0x06, static_cast<std::uint16_t>(0x0300 | index), 0x0409, 255};
     const auto reply = camera.Transfer(connection, setup, {});
-    if (reply.kind != emulated::CameraReply::Kind::Data || reply.data.size() < 2)
+    if (reply.kind != emulation::CameraReply::Kind::Data || reply.data.size() < 2)
         return std::nullopt;
     std::string text;
     for (std::size_t at = 2; at + 1 < std::min<std::size_t>(reply.data.size(), reply.data[0]); at += 2)
@@ -95,7 +94,7 @@ UsbfsTestbed::~UsbfsTestbed()
     g_object_unref(testbed_);
 }
 
-UsbfsCamera& UsbfsTestbed::Add(std::shared_ptr<emulated::VirtualCamera> camera)
+UsbfsCamera& UsbfsTestbed::Add(std::shared_ptr<emulation::VirtualCamera> camera)
 {
     auto entry = std::make_unique<Entry>();
     entry->adapter = std::make_unique<UsbfsCamera>(std::move(camera));
@@ -210,7 +209,7 @@ void UsbfsTestbed::SyncVideo(Entry& entry)
     }
     const std::string usbName = entry.syspath.substr(entry.syspath.rfind('/') + 1);
     const std::string devpath = entry.syspath.substr(4) + "/" + usbName + ":1." +
-                                std::to_string(emulated::kVideoControlInterface) + "/video4linux/" + name;
+                                std::to_string(emulation::kVideoControlInterface) + "/video4linux/" + name;
     std::string text = "P: " + devpath + "\n";
     text += "N: " + name + "\n";
     text += "E: DEVNAME=" + devicePath + "\n";

@@ -53,7 +53,7 @@ public:
     bool Active() const;
 
     // Adds the camera; it appears in sysfs at once if it is attached.
-    UsbfsCamera& Add(std::shared_ptr<platform::usb::emulated::VirtualCamera> camera);
+    UsbfsCamera& Add(std::shared_ptr<emulation::VirtualCamera> camera);
     // Brings sysfs in line with the cameras now (the testbed also does so on
     // its own thread).
     void Sync();

@@ -1,6 +1,6 @@
 #include "usbfs/UvcVideoNode.h"
 
-#include "platform/usb/emulated/CameraDescriptors.h"
+#include "emulation/CameraDescriptors.h"
 #include "usbfs/UmockdevData.h"
 
 #include <linux/uvcvideo.h>
@@ -13,7 +13,6 @@
 
 namespace corvane::test {
 
-namespace emulated = platform::usb::emulated;
 
 namespace {
 
@@ -30,7 +29,7 @@ constexpr std::uint8_t kErrorCodeControl = 0x02;
 
 } // namespace
 
-UvcVideoNode::UvcVideoNode(std::shared_ptr<emulated::VirtualCamera> camera, std::uint64_t connection)
+UvcVideoNode::UvcVideoNode(std::shared_ptr<emulation::VirtualCamera> camera, std::uint64_t connection)
     : camera_(std::move(camera)), handler_(umockdev_ioctl_base_new()), connection_(connection)
 {
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&UvcVideoNode::OnIoctl), this);
@@ -79,7 +78,7 @@ std::vector<VideoNodeIoctl> UvcVideoNode::Ioctls()
 
 bool UvcVideoNode::Advertised(std::uint8_t unit, std::uint8_t selector) const
 {
-    const auto& units = emulated::kExtensionUnits;
+    const auto& units = emulation::kExtensionUnits;
     const auto found = std::find_if(units.begin(), units.end(), [unit](const auto& u) { return u.unitId == unit; });
     if (found == units.end() || selector == 0 || selector > 8 * found->controls.size())
         return false;
@@ -90,17 +89,17 @@ bool UvcVideoNode::Advertised(std::uint8_t unit, std::uint8_t selector) const
 int UvcVideoNode::Send(std::uint8_t unit, std::uint8_t selector, std::uint8_t query, std::vector<std::uint8_t>& data)
 {
     const bool in = query != kSetCur;
-    const emulated::SetupPacket setup{static_cast<std::uint8_t>(in ? 0xA1 : 0x21), query,
+    const emulation::SetupPacket setup{static_cast<std::uint8_t>(in ? 0xA1 : 0x21), query,
                                       static_cast<std::uint16_t>(selector << 8),
-                                      static_cast<std::uint16_t>(unit << 8 | emulated::kVideoControlInterface),
+                                      static_cast<std::uint16_t>(unit << 8 | emulation::kVideoControlInterface),
                                       static_cast<std::uint16_t>(data.size())};
     const auto reply = camera_->Transfer(connection_, setup, in ? std::span<const std::uint8_t>() : data);
     switch (reply.kind) {
-    case emulated::CameraReply::Kind::Gone:
+    case emulation::CameraReply::Kind::Gone:
         return -ENODEV;
-    case emulated::CameraReply::Kind::Stall:
+    case emulation::CameraReply::Kind::Stall:
         return -EPIPE;
-    case emulated::CameraReply::Kind::Data:
+    case emulation::CameraReply::Kind::Data:
         break;
     }
     if (in) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/usb/emulated/VirtualCamera.h"
+#include "emulation/VirtualCamera.h"
 
 #include <umockdev.h>
 
@@ -40,7 +40,7 @@ class UvcVideoNode {
 public:
     // The node of the driver bound to the camera's enumeration `connection`;
     // it is dead when the camera's connection is another.
-    UvcVideoNode(std::shared_ptr<platform::usb::emulated::VirtualCamera> camera, std::uint64_t connection);
+    UvcVideoNode(std::shared_ptr<emulation::VirtualCamera> camera, std::uint64_t connection);
     ~UvcVideoNode();
     UvcVideoNode(const UvcVideoNode&) = delete;
     UvcVideoNode& operator=(const UvcVideoNode&) = delete;
@@ -69,7 +69,7 @@ private:
     int Send(std::uint8_t unit, std::uint8_t selector, std::uint8_t query, std::vector<std::uint8_t>& data);
     bool Advertised(std::uint8_t unit, std::uint8_t selector) const;
 
-    std::shared_ptr<platform::usb::emulated::VirtualCamera> camera_;
+    std::shared_ptr<emulation::VirtualCamera> camera_;
     UMockdevIoctlBase* handler_;
     std::mutex mutex_;
     const std::uint64_t connection_;

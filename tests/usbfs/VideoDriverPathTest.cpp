@@ -1,9 +1,9 @@
 // The video driver's path under umockdev: extension-unit requests through
 // the camera's video node, what falls back to libusb, and the node's life
 // as uvcvideo lets the camera go and takes it back.
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
-#include "platform/usb/emulated/CameraDescriptors.h"
+#include "emulation/CameraDescriptors.h"
 #include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "util/MacPnpProvider.h"
@@ -25,7 +25,8 @@
 #include <vector>
 
 using namespace corvane::platform::usb;
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
+using namespace corvane::product;
 using corvane::test::kCamera;
 using corvane::test::kDeviceInfo;
 using corvane::test::kRecoveryCamera;

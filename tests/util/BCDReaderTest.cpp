@@ -1,12 +1,13 @@
 #include "platform/usb/UsbHost.h"
-#include "platform/usb/UsbIds.h"
-#include "platform/usb/emulated/EmulatedUsbHost.h"
+#include "product/UsbIds.h"
+#include "emulation/EmulatedUsbHost.h"
 #include "util/BCDReader.h"
 
 #include <gtest/gtest.h>
 
 using namespace corvane::platform::usb;
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
+using namespace corvane::product;
 using corvane::util::BCDReader;
 
 TEST(BCDReader, ReleaseNumberOfTheFirstMatchingDeviceOrZero)

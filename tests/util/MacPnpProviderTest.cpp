@@ -1,7 +1,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/usb/UsbHost.h"
-#include "platform/usb/UsbIds.h"
-#include "platform/usb/emulated/EmulatedUsbHost.h"
+#include "product/UsbIds.h"
+#include "emulation/EmulatedUsbHost.h"
 #include "util/MacPnpProvider.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 #include <functional>
 
 using namespace corvane::platform::usb;
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
+using namespace corvane::product;
 using corvane::platform::RunLoop;
 using corvane::util::IPnpEventHandler;
 using corvane::util::MacPnpProvider;

@@ -1,9 +1,9 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/clock/Clock.h"
 #include "platform/usb/UsbHost.h"
-#include "platform/usb/UsbIds.h"
-#include "platform/usb/emulated/CameraDescriptors.h"
-#include "platform/usb/emulated/EmulatedUsbHost.h"
+#include "product/UsbIds.h"
+#include "emulation/CameraDescriptors.h"
+#include "emulation/EmulatedUsbHost.h"
 #include "uvc/MacUvcDevice.h"
 #include "support/CameraUnits.h"
 #include "uvc/UvcDeviceFactory.h"
@@ -16,7 +16,8 @@
 
 using namespace std::chrono_literals;
 using namespace corvane::platform::usb;
-using namespace corvane::platform::usb::emulated;
+using namespace corvane::emulation;
+using namespace corvane::product;
 using corvane::util::DeviceType;
 using corvane::util::guid;
 using corvane::uvc::IUvcDevice;

@@ -1,7 +1,7 @@
 #include "Frontends/common/CameraSurvey.h"
 
 #include "platform/usb/UsbHost.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "platform/usb/UsbStrings.h"
 
 #include <memory>
@@ -13,10 +13,10 @@ namespace usb = platform::usb;
 std::vector<CameraFound> SurveyCameras()
 {
     std::vector<CameraFound> cameras;
-    for (const auto& service : usb::Host()->Match({usb::kCorvaVendorId, std::nullopt, std::nullopt})) {
+    for (const auto& service : usb::Host()->Match({product::kCorvaVendorId, std::nullopt, std::nullopt})) {
         const usb::UsbDeviceProperties& properties = service->Properties();
-        const bool recovery = properties.productId == usb::kCameraRecoveryProductId;
-        if (properties.productId != usb::kCameraProductId && !recovery)
+        const bool recovery = properties.productId == product::kCameraRecoveryProductId;
+        if (properties.productId != product::kCameraProductId && !recovery)
             continue;
         CameraFound& camera = cameras.emplace_back();
         camera.vendorId = properties.vendorId;

@@ -3,7 +3,7 @@
 #include "app/CorvaGenUtil.h"
 #include "app/PropertyList.h"
 #include "platform/bundle/Bundle.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 
 #include <QFile>
 
@@ -66,7 +66,7 @@ QString VersionMap::DisplayVersion(const QVariantMap& components) const
 
 QString CameraProductIdText()
 {
-    return QStringLiteral("%1").arg(platform::usb::kCameraProductId, 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1").arg(product::kCameraProductId, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace corvane::frontend

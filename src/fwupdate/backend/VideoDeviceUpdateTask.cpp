@@ -7,7 +7,7 @@
 #include "fwupdate/backend/FirmwareImage.h"
 #include "fwupdate/backend/RunReport.h"
 #include "platform/clock/Clock.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "uvc/UvcDeviceFactory.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@ using util::LogLevel;
 namespace {
 
 constexpr std::uint8_t kFirmwareVersionSelector = 1;
-const util::UsbId kCamera{platform::usb::kCorvaVendorId, platform::usb::kCameraProductId};
+const util::UsbId kCamera{product::kCorvaVendorId, product::kCameraProductId};
 
 // Progress points of the run's phases.
 constexpr std::int32_t kImageReadProgress = 1;
@@ -250,7 +250,7 @@ bool VideoDeviceUpdateTask::DoGetUpdateResult(bool& success) const
 
 bool VideoDeviceUpdateTask::DoTellIfDeviceIsInteresting(unsigned short, unsigned short productId) const
 {
-    return productId == platform::usb::kCameraProductId;
+    return productId == product::kCameraProductId;
 }
 
 } // namespace corvane::fwupdate::backend

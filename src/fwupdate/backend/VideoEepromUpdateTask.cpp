@@ -7,7 +7,7 @@
 #include "fwupdate/backend/RunReport.h"
 #include "fwupdate/backend/S19Image.h"
 #include "platform/clock/Clock.h"
-#include "platform/usb/UsbIds.h"
+#include "product/UsbIds.h"
 #include "product/CameraImages.h"
 #include "uvc/UvcDeviceFactory.h"
 
@@ -26,8 +26,8 @@ using util::LogLevel;
 namespace {
 
 constexpr std::uint8_t kEepromVersionSelector = 3;
-const util::UsbId kCamera{platform::usb::kCorvaVendorId, platform::usb::kCameraProductId};
-const util::UsbId kRecoveryCamera{platform::usb::kCorvaVendorId, platform::usb::kCameraRecoveryProductId};
+const util::UsbId kCamera{product::kCorvaVendorId, product::kCameraProductId};
+const util::UsbId kRecoveryCamera{product::kCorvaVendorId, product::kCameraRecoveryProductId};
 
 // EEPROM addresses of the signature and the image version.
 constexpr std::uint16_t kSignatureAddress = product::kEepromSignatureAddress;

@@ -6,12 +6,9 @@
 
 namespace corvane::platform::usb {
 
-// The process's USB host, made on first use from the environment:
-// CORVA_USB_BACKEND=emulated selects the virtual cameras of
-// CORVA_EMULATED_CAMERA (a profile path, or the name of a profile in the
-// bundle's Resources/profiles), keeping their state in CORVA_EMULATED_STATE
-// when set, and running the clock CORVA_TIME_SCALE times faster when set.
-// Anything else selects libusb.
+// The process's USB host, installed by the program at its start (the backend
+// is the program's choice, so that this layer knows none of them). Asking
+// before one is installed is a fault of the caller: std::logic_error.
 std::shared_ptr<IUsbHost> Host();
 void SetHost(std::shared_ptr<IUsbHost> host);
 

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "emulation/CameraDescriptors.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvane::emulation {
+
+struct FirmwareVersion {
+    std::uint8_t major = 0;
+    std::uint8_t minor = 0;
+    std::uint16_t build = 0;
+
+    // "major.minor.build"; nothing when the text is not of that form.
+    static std::optional<FirmwareVersion> Parse(const std::string& text);
+    std::string ToString() const;
+    friend bool operator==(const FirmwareVersion&, const FirmwareVersion&) = default;
+};
+
+enum class FinalizeOutcome { Done, Failed, NeverDone };
+
+// Faults a virtual camera injects. Requests count the class requests to the
+// camera from its creation, pieces the firmware data pieces since the last
+// initiate; both from 1.
+struct CameraFaults {
+    bool rejectInitiate = false;
+    std::optional<std::uint32_t> stallAtRequest;
+    std::optional<std::uint32_t> unplugAtRequest;
+    std::optional<std::uint32_t> stallAtPiece;
+    std::optional<std::uint32_t> unplugAtPiece;
+    // What finalizing ends in when the received image is valid.
+    FinalizeOutcome finalize = FinalizeOutcome::Done;
+    // Status reads after a finalize that stall, counted down.
+    std::uint32_t failingStatusReads = 0;
+    // EEPROM addresses whose byte writes stall the first time, or every time.
+    std::set<std::uint16_t> eepromFailOnce;
+    std::set<std::uint16_t> eepromFailAlways;
+    // Reads of the EEPROM access control answer no bytes: its length query
+    // reports 0. Writes are not affected.
+    bool eepromReadsEmpty = false;
+};
+
+inline constexpr std::size_t kEepromSize = 0x10000;
+
+struct CameraProfile {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::uint16_t recoveryProductId = 0;
+    std::uint16_t releaseNumber = 0x0100;
+    std::string manufacturer = "Corvane";
+    std::string productName = "Corva Camera";
+    std::string serialNumber = "CV0000000001";
+    std::uint8_t bus = 1;
+    std::vector<std::uint8_t> ports{1};
+    FirmwareVersion firmware{2, 5, 4660};
+    std::vector<std::uint8_t> eeprom;
+    std::chrono::milliseconds latency{0};
+    std::chrono::milliseconds rebootDelay{3000};
+    std::chrono::milliseconds finalizeDuration{6000};
+    StreamingFormats streaming;
+    CameraFaults faults;
+
+    // The maker's camera, running firmware older than the shipped images,
+    // with a valid EEPROM of version 1.5 and the maker's own brand.
+    CameraProfile();
+};
+
+// A 64 KiB EEPROM filled with `fill`, the signature at 0 and 1, the version
+// at 15 (minor) and 16 (major) and the brand byte at 0x121.
+std::vector<std::uint8_t> MakeEeprom(std::uint16_t signature, std::uint8_t major, std::uint8_t minor,
+                                     std::uint8_t brand, std::uint8_t fill = 0xFF);
+
+// A profile is a JSON object {"cameras": [ {...}, ... ]}; every key of a
+// camera is optional and defaults to CameraProfile(). Throws
+// std::runtime_error with the reason when the text is not a valid profile.
+std::vector<CameraProfile> ParseProfile(const std::string& json);
+std::vector<CameraProfile> LoadProfile(const std::filesystem::path& path);
+
+} // namespace corvane::emulation

@@ -1,0 +1,89 @@
+#include "emulation/EmulatedEnvironment.h"
+
+#include "platform/bundle/Bundle.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/RegularFile.h"
+#include "platform/log/Diagnostics.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace corvane::emulation {
+
+namespace {
+
+std::string Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+void InstallTimeScale()
+{
+    const std::string text = Variable("CORVA_TIME_SCALE");
+    if (text.empty())
+        return;
+    // Beyond these the scaled clock's arithmetic loses the waits of an update
+    // (overflow, or nothing left of a millisecond).
+    constexpr double kLowest = 0.001;
+    constexpr double kHighest = 1'000'000;
+    double factor = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+    if (error != std::errc() || end != text.data() + text.size() || !(factor >= kLowest && factor <= kHighest)) {
+        platform::ReportDiagnostic(platform::DiagnosticLevel::Warning, "Ignoring CORVA_TIME_SCALE \"" + text +
+                                                       "\": not a number from 0.001 to 1000000; the emulation "
+                                                       "runs in real time.");
+        return;
+    }
+    platform::SetClock(std::make_shared<platform::ScaledClock>(factor));
+}
+
+std::vector<CameraProfile> ReadProfile(const std::filesystem::path& path)
+{
+    const auto text = platform::ReadRegularFile(path, platform::FollowLinks::Yes);
+    if (!text)
+        throw std::runtime_error("no such file");
+    return ParseProfile(*text);
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> ResolveProfile(const std::string& nameOrPath)
+{
+    const std::filesystem::path path(nameOrPath);
+    if (nameOrPath.find('/') != std::string::npos || path.extension() == ".json")
+        return path;
+    return platform::Bundle::Main().PathForResource("profiles/" + nameOrPath, "json");
+}
+
+std::shared_ptr<EmulatedUsbHost> CreateHostFromEnvironment()
+{
+    InstallTimeScale();
+    std::string profile = Variable("CORVA_EMULATED_CAMERA");
+    if (profile.empty())
+        profile = kDefaultProfile;
+
+    std::vector<std::shared_ptr<VirtualCamera>> cameras;
+    const auto path = ResolveProfile(profile);
+    if (!path) {
+        platform::ReportDiagnostic(platform::DiagnosticLevel::Error, "Emulated camera: no profile named \"" + profile + "\".");
+    } else {
+        try {
+            for (auto& camera : ReadProfile(*path)) {
+                cameras.push_back(std::make_shared<VirtualCamera>(std::move(camera)));
+                cameras.back()->KeepRequests(false);
+            }
+        } catch (const std::runtime_error& error) {
+            platform::ReportDiagnostic(platform::DiagnosticLevel::Error,
+                             "Emulated camera: profile " + path->string() + ": " + error.what());
+        }
+    }
+
+    std::optional<CameraStateFile> state;
+    if (const std::string file = Variable("CORVA_EMULATED_STATE"); !file.empty())
+        state.emplace(file);
+    return std::make_shared<EmulatedUsbHost>(std::move(cameras), std::move(state));
+}
+
+} // namespace corvane::emulation

@@ -1,0 +1,114 @@
+// The end of the window face: the exit-code string on standard output, then
+// the run's log uploaded under its key, whatever the network does.
+#include "Frontends/common/WindowFixture.h"
+
+#include "Frontends/common/AppDelegate.h"
+#include "Frontends/common/DebugLogUpload.h"
+#include "analytic/AwsManager.h"
+#include "app/CorvaGenUtil.h"
+#include "support/LogText.h"
+#include "support/S3TestServer.h"
+#include "support/UploadSettings.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using frontend::CorvaWindowController;
+
+std::string ExitCodeString(int code)
+{
+    return app::CorvaGenUtil::GenerateExitCodeString(code).toStdString();
+}
+
+// The store's object key for a run's log, as the bucket's readers expect it.
+std::string ExpectedKey(const std::string& logFile, const std::string& status, const std::string& version)
+{
+    const std::string name = fs::path(logFile).filename().string();
+    const std::string stamp = name.substr(name.rfind('_') + 1);
+    const std::string node = frontend::GetNodeId().toStdString();
+    return "KITE/" + status + "/" + stamp.substr(0, 4) + "/" + stamp.substr(4, 2) + "/" + stamp.substr(6, 2) + "/" +
+           stamp.substr(10, 2) + "/" + node + "/MAC_" + node + "_v" + version + "_" + status + "_" + name;
+}
+
+class Exit : public WindowTest {
+protected:
+    Exit() { UseEndpoint(""); }
+
+    // The test store's settings, with the endpoint of the store to reach.
+    void UseEndpoint(const std::string& url) { UploadSettings::ForEndpoint(url).Use(env, dir); }
+
+    void Launch(const std::string& profile)
+    {
+        Open(profile);
+        delegate.applicationDidFinishLaunching();
+        ProcessEvents();
+    }
+
+    CorvaWindowController& Launched() { return *delegate.corvaWindowController(); }
+
+    // What the end of the application prints, and its exit code.
+    std::pair<std::string, int> Terminate()
+    {
+        testing::internal::CaptureStdout();
+        const int code = delegate.applicationWillTerminate();
+        return {testing::internal::GetCapturedStdout(), code};
+    }
+
+    const TestBundle bundle{Resources{{"versionMap.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>)" + frontend::CameraProductIdText().toStdString() +
+                                                                    R"(_ca_2.6.5012</key><dict><key>Version</key><string>7.0</string></dict></dict></plist>
+)"}}};
+    frontend::AppDelegate delegate;
+};
+
+TEST_F(Exit, SuccessfulUpdatePrintsZeroAndUploadsTheLogUnderItsKey)
+{
+    S3TestStore store({frontend::kReleaseLogBucket});
+    const SigV4Proxy proxy({store.Port(), {}, {}});
+    UseEndpoint(proxy.EndpointUrl());
+    Launch("camera-outdated");
+    const WindowWidgets ui(Launched().window());
+    ASSERT_TRUE(Click(ui.nowButton));
+    ASSERT_TRUE(Click(ui.alertOkButton));
+    ASSERT_TRUE(WaitFor([this] { return Launched().currentView() == CorvaWindowController::UpdateCompleted; }));
+    cameras->clock->Advance(10s);
+    ASSERT_TRUE(WaitFor([&] {
+        RunDelayedCalls();
+        return ui.nowButton->isVisible() && ui.nowButton->isEnabled();
+    }));
+    ASSERT_TRUE(Click(ui.nowButton));
+
+    const auto [output, code] = Terminate();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(output, ExitCodeString(0));
+    EXPECT_FALSE(Launched().window().isVisible());
+
+    const std::string logFile = Launched().logFile().toStdString();
+    EXPECT_TRUE(fs::path(logFile).filename().string().starts_with("corva-fwupdate_"));
+    const std::string key = ExpectedKey(logFile, "Success", "7.0");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.Path());
+    const bool downloaded = analytic::AwsManager::DownLoadFileFromS3(frontend::kReleaseLogBucket, key);
+    fs::current_path(previous);
+    ASSERT_TRUE(downloaded) << key;
+    EXPECT_EQ(ReadFile((dir / fs::path(key).filename().string()).string()), ReadFile(logFile));
+}
+
+TEST_F(Exit, UnreachableStoreIsReportedAndTheCodeStays)
+{
+    UseEndpoint("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()));
+    Launch("camera-outdated");
+    ASSERT_TRUE(Launched().window().close());
+
+    const auto [output, code] = Terminate();
+    EXPECT_EQ(code, 23);
+    EXPECT_EQ(output, ExitCodeString(23) + "Error sending debug log.");
+}
+
+} // namespace
+} // namespace corvane::test

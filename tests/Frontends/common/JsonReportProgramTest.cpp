@@ -1,0 +1,182 @@
+// The --json document of the console face, from the program as a fleet job
+// runs it, checked against the schema the bundle ships.
+#include "Frontends/common/CameraSurvey.h"
+#include "Frontends/common/ProgramFixture.h"
+#include "support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using corvane::test::ProgramRun;
+using corvane::test::RunProgram;
+using nlohmann::json;
+
+const std::string kSchema = std::string(CORVA_STAGED_BUNDLE) + "/Resources/corva-fwupdate-report.schema.json";
+
+// Validates with python3-jsonschema, under the draft the schema names; prints
+// each error with the path to the field.
+const char* const kValidator = R"(
+import json, sys
+import jsonschema
+schema = json.load(open(sys.argv[1]))
+validator = jsonschema.validators.validator_for(schema)
+validator.check_schema(schema)
+errors = sorted(validator(schema).iter_errors(json.load(open(sys.argv[2]))), key=str)
+for error in errors:
+    print("/".join(map(str, error.absolute_path)) + ": " + error.message)
+sys.exit(1 if errors else 0)
+)";
+
+struct Expected {
+    std::string label;
+    std::string profile;
+    std::vector<std::string> arguments;
+    int status;
+    std::size_t cameras;
+    // The video task as listed; nothing for a task without a camera.
+    std::optional<std::string> videoVersion;
+    std::optional<std::string> relation;
+    bool enabled;
+    std::optional<int> errorCode;
+    std::optional<std::string> errorDescription;
+
+    friend void PrintTo(const Expected& e, std::ostream* out) { *out << e.label; }
+};
+
+const std::string kNothingToUpdate = "There is nothing to update: the camera already has this firmware.";
+
+class JsonDocument : public corvane::test::EmulatedProgram {
+protected:
+    // The errors of the document against the shipped schema; empty when it holds.
+    std::string SchemaErrors(const json& document)
+    {
+        const auto path = dir.Write("document.json", document.dump());
+        const ProgramRun check = RunProgram({"/usr/bin/env", "python3", "-c", kValidator, kSchema, path.string()}, {});
+        EXPECT_TRUE(check.status == 0 || check.status == 1) << check.errors;
+        return check.output + check.errors;
+    }
+};
+
+class JsonReport : public JsonDocument, public testing::WithParamInterface<Expected> {};
+
+TEST_P(JsonReport, StandardOutputHoldsOnlyTheDocumentTheSchemaDescribes)
+{
+    const Expected& expected = GetParam();
+    environment["CORVA_EMULATED_CAMERA"] = expected.profile;
+    const ProgramRun run = Run(expected.arguments);
+    EXPECT_EQ(run.status, expected.status) << run.errors;
+
+    // One document and its line break: parse refuses anything around it.
+    ASSERT_TRUE(run.output.starts_with("{\n") && run.output.ends_with("\n}\n")) << run.output;
+    const json document = json::parse(run.output);
+    EXPECT_EQ(SchemaErrors(document), "");
+    // The console went to standard error.
+    EXPECT_NE(run.errors.find("Info: Tasks:\n"), std::string::npos) << run.errors;
+
+    EXPECT_EQ(document.at("outcome").at("exitStatus"), expected.status);
+    EXPECT_EQ(document.at("mode"), expected.arguments.front() == "--versioninfo" ? "versioninfo" : "silentupdate");
+    EXPECT_EQ(document.at("cameras").size(), expected.cameras);
+    EXPECT_EQ(document.at("logFile"), (dir / "log" / "LogFile.log").string());
+
+    const json& tasks = document.at("tasks");
+    ASSERT_EQ(tasks.size(), 2u);
+    const json& video = tasks.at(0);
+    EXPECT_EQ(video.at("id"), "video");
+    EXPECT_EQ(video.at("name"), "Update video device");
+    EXPECT_EQ(tasks.at(1).at("id"), "eeprom");
+    EXPECT_EQ(video.at("imageVersion"), "2.6.5012");
+    EXPECT_EQ(video.at("deviceVersion"), expected.videoVersion ? json(*expected.videoVersion) : json(nullptr));
+    EXPECT_EQ(video.at("relation"), expected.relation ? json(*expected.relation) : json(nullptr));
+    EXPECT_EQ(video.at("enabled"), expected.enabled);
+    EXPECT_EQ(document.at("outcome").at("errorCode"), expected.errorCode ? json(*expected.errorCode) : json(nullptr));
+    EXPECT_EQ(document.at("outcome").at("errorDescription"),
+              expected.errorDescription ? json(*expected.errorDescription) : json(nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, JsonReport,
+    testing::Values(
+        Expected{"Outdated", "camera-outdated", {"--silentupdate", "--json"}, 0, 1, "2.5.4660", "targetNewer", true,
+                 std::nullopt, std::nullopt},
+        Expected{"OutdatedListing", "camera-outdated", {"--versioninfo", "--json"}, 0, 1, "2.5.4660", "targetNewer",
+                 true, std::nullopt, std::nullopt},
+        Expected{"Current", "camera-current", {"--silentupdate", "--json"}, 2, 1, "2.6.5012", "targetSame", false, 100,
+                 kNothingToUpdate},
+        Expected{"CurrentForced", "camera-current", {"--silentupdate", "--force", "--json"}, 0, 1, "2.6.5012",
+                 "targetSame", true, std::nullopt, std::nullopt},
+        Expected{"Missing", "no-camera", {"--silentupdate", "--json"}, 2, 0, std::nullopt, std::nullopt, false, 100,
+                 kNothingToUpdate},
+        Expected{"MissingListing", "no-camera", {"--versioninfo", "--json"}, 0, 0, std::nullopt, std::nullopt, false,
+                 std::nullopt, std::nullopt},
+        Expected{"Failing", "finalize-failed", {"--silentupdate", "--json"}, 1, 1, "2.5.4660", "targetNewer", true, 127,
+                 "The camera could not finish installing the firmware. Keep it connected and try again."},
+        Expected{"TwoCameras", "two-cameras", {"--silentupdate", "--json"}, 1, 2, "2.5.4660", "targetNewer", true, 131,
+                 "More than one camera is connected. Leave only the camera to update connected and try again."}),
+    [](const testing::TestParamInfo<Expected>& info) { return info.param.label; });
+
+TEST_F(JsonDocument, NamesEachCameraFound)
+{
+    environment["CORVA_EMULATED_CAMERA"] = "two-cameras";
+    const ProgramRun run = Run({"--versioninfo", "--json"});
+    const json cameras = json::parse(run.output).at("cameras");
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras.at(0), json::parse(R"({"productName": "Corva Camera", "serialNumber": "CV0000000001",
+        "usbLocation": "1-2", "vendorId": "5c0a", "productId": "0c01", "recoveryMode": false})"));
+    EXPECT_EQ(cameras.at(1).at("serialNumber"), "CV0000000002");
+    EXPECT_EQ(cameras.at(1).at("usbLocation"), "1-3");
+
+    environment["CORVA_EMULATED_CAMERA"] = "recovery";
+    const json recovery = json::parse(Run({"--versioninfo", "--json"}).output).at("cameras").at(0);
+    EXPECT_EQ(recovery.at("productId"), "0c7f");
+    EXPECT_EQ(recovery.at("recoveryMode"), true);
+    EXPECT_EQ(recovery.at("productName"), nullptr);
+}
+
+TEST_F(JsonDocument, TheProgramsVersionComesFromTheBundle)
+{
+    const json program = json::parse(Run({"--versioninfo", "--json"}).output).at("program");
+    const std::string banner = ">>>> Corva Firmware Update Tool (CLI mode) version:" +
+                               program.at("version").get<std::string>() + "(" +
+                               program.at("build").get<std::string>() + ")";
+    EXPECT_NE(LogFile().find(banner), std::string::npos) << LogFile();
+}
+
+TEST_F(JsonDocument, TheSchemaRefusesADocumentWithoutItsOutcome)
+{
+    json document = json::parse(Run({"--versioninfo", "--json"}).output);
+    document.erase("outcome");
+    EXPECT_NE(SchemaErrors(document).find("'outcome' is a required property"), std::string::npos);
+}
+
+TEST_F(JsonDocument, ASecondUpdaterIsRefusedWithADocument)
+{
+    corvane::test::StartedProgram first(Command({"--silentupdate"}), environment);
+    first.WaitForOutput("Info: Update started.\n");
+    const ProgramRun second = Run({"--silentupdate", "--json"});
+    EXPECT_EQ(second.status, 1);
+    const json document = json::parse(second.output);
+    EXPECT_EQ(SchemaErrors(document), "");
+    EXPECT_EQ(document.at("outcome").at("exitStatus"), 1);
+    // The camera is there, but the other updater's: nothing was read from it.
+    EXPECT_EQ(document.at("cameras").at(0).at("serialNumber"), nullptr);
+    EXPECT_EQ(document.at("tasks").at(0).at("deviceVersion"), nullptr);
+    EXPECT_EQ(first.Finish().status, 0);
+}
+
+TEST(UsbLocationText, NamesTheBusAndThePortPath)
+{
+    using corvane::fwupdate::clifrontend::UsbLocationText;
+    EXPECT_EQ(UsbLocationText(0x01200000), "1-2");
+    EXPECT_EQ(UsbLocationText(0x01420000), "1-4.2");
+    EXPECT_EQ(UsbLocationText(0x0A234567), "10-2.3.4.5.6.7");
+    EXPECT_EQ(UsbLocationText(0x03000000), "3-0");
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "support/LogText.h"
+#include "emulation/CameraStateJson.h"
+#include "emulation/EmulatedEnvironment.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// The corva-fwupdate program as a fleet job runs it: against the emulated
+// camera in accelerated time, with a private camera state, log folder and
+// power-supply tree, and without a display.
+class EmulatedProgram : public testing::Test {
+protected:
+    EmulatedProgram()
+    {
+        environment = {
+            {"CORVA_USB_BACKEND", "emulated"},
+            {"CORVA_EMULATED_CAMERA", "camera-outdated"},
+            {"CORVA_EMULATED_STATE", (dir / "camera-state.json").string()},
+            {"CORVA_TIME_SCALE", "50"},
+            {"CORVA_LOG_DIR", (dir / "log").string()},
+            {"XDG_STATE_HOME", (dir / "state").string()},
+            {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
+            {"CORVA_POWER_SUPPLY_DIR", (dir / "no-power-supplies").string()},
+            {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM", std::nullopt},
+        };
+    }
+
+    static std::vector<std::string> Command(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), CORVA_PROGRAM);
+        return arguments;
+    }
+
+    ProgramRun Run(std::vector<std::string> arguments)
+    {
+        return RunProgram(Command(std::move(arguments)), environment);
+    }
+
+    std::string LogFile() const { return MaskTimestamps(ReadFile((dir / "log" / "LogFile.log").string())); }
+
+    // What the emulated camera holds, as its state file keeps it: the
+    // profile's camera until a run changes it.
+    struct CameraState {
+        std::string firmware;
+        std::string eeprom;
+        bool operator==(const CameraState&) const = default;
+    };
+    CameraState Camera() const
+    {
+        const auto path = dir / "camera-state.json";
+        if (!std::filesystem::exists(path)) {
+            const auto camera =
+                emulation::LoadProfile(*emulation::ResolveProfile(*environment.at("CORVA_EMULATED_CAMERA"))).at(0);
+            std::string eeprom;
+            for (const auto byte : camera.eeprom)
+                eeprom += emulation::HexByte(byte);
+            return {camera.firmware.ToString(), eeprom};
+        }
+        std::ifstream in(path);
+        const auto cameras = nlohmann::json::parse(in).at("cameras");
+        const auto& camera = cameras.begin().value();
+        return {camera.at("firmwareVersion").get<std::string>(), camera.at("eeprom").get<std::string>()};
+    }
+
+    TempDir dir;
+    Environment environment;
+};
+
+} // namespace corvane::test

@@ -1,0 +1,164 @@
+// The program with firmware images that must not reach the camera, and a
+// camera that refuses the brand byte.
+#include "Frontends/common/ProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::test::ProgramRun;
+
+const std::string kOutdatedFirmware = "2.5.4660";
+const std::string kShippedFirmware = "2.6.5012";
+
+// The staged bundle, linked file by file, but for the images the test
+// changes.
+class ProgramImages : public corvane::test::EmulatedProgram {
+protected:
+    ProgramImages()
+    {
+        const fs::path staged = CORVA_STAGED_BUNDLE;
+        fs::create_directories(Resources());
+        fs::create_symlink(staged / "Info.plist", dir / "bundle" / "Info.plist");
+        for (const auto& entry : fs::directory_iterator(staged / "Resources"))
+            fs::create_symlink(entry.path(), Resources() / entry.path().filename());
+        environment["CORVA_BUNDLE_DIR"] = (dir / "bundle").string();
+    }
+
+    fs::path Resources() const { return dir / "bundle" / "Resources"; }
+
+    std::string Image(const std::string& name) const { return corvane::test::ReadFile((Resources() / name).string()); }
+
+    void Replace(const std::string& name, const std::string& contents) const
+    {
+        fs::remove(Resources() / name);
+        dir.Write("bundle/Resources/" + name, contents);
+    }
+
+    // Makes images as the build does, and the digest list that vouches for them.
+    void Make(const std::string& arguments) const
+    {
+        const std::string command = std::string(CORVA_MAKE_IMAGES) + " " + arguments;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+};
+
+struct DamageCase {
+    std::string label;
+    std::string image;
+    // How the image is damaged; nothing for a missing image.
+    std::string (*damage)(std::string);
+    // The error the log gives, after "[T] ERROR:   ", with <resources> for
+    // the bundle's resource folder.
+    std::string error;
+
+    friend void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.label; }
+};
+
+std::string Zeroed(std::string image)
+{
+    std::fill(image.begin() + 100, image.begin() + static_cast<long>(std::min<std::size_t>(4000, image.size())), '\0');
+    return image;
+}
+
+std::string Truncated(std::string image)
+{
+    return image.substr(0, image.size() / 2);
+}
+
+std::string Emptied(std::string)
+{
+    return "";
+}
+
+class DamagedImage : public ProgramImages, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedImage, NeverReachesTheCameraAndTheLogSaysWhy)
+{
+    const DamageCase& c = GetParam();
+    ASSERT_EQ(Run({"--versioninfo"}).status, 0);
+    const CameraState before = Camera();
+    if (c.damage)
+        Replace(c.image, c.damage(Image(c.image)));
+    else
+        fs::remove(Resources() / c.image);
+
+    const ProgramRun run = Run({"--silentupdate"});
+    // The other image still goes to the camera.
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    const bool video = c.image == "VIDEO.bin";
+    std::string error = c.error;
+    if (const auto at = error.find("<resources>"); at != std::string::npos)
+        error.replace(at, 11, Resources().string());
+    EXPECT_NE(run.output.find("ERROR: " + error + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(video ? "Info:     Image: (none)\nInfo:   eeprom\n" : "Info:     Image: (none)\n"),
+              std::string::npos)
+        << run.output;
+    const std::string log = LogFile();
+    EXPECT_NE(log.find("[T] ERROR:   " + error + "\n"), std::string::npos) << log;
+    const std::string task = video ? "Update video device" : "Update video EEPROM";
+    EXPECT_EQ(log.find("Starting task '" + task + "'"), std::string::npos) << log;
+
+    const CameraState after = Camera();
+    if (video) {
+        EXPECT_EQ(after.firmware, kOutdatedFirmware);
+        EXPECT_NE(after.eeprom, before.eeprom);
+    } else {
+        EXPECT_EQ(after.eeprom, before.eeprom);
+        EXPECT_EQ(after.firmware, kShippedFirmware);
+    }
+}
+
+DamageCase Damaged(const std::string& label, const std::string& image, std::string (*damage)(std::string))
+{
+    return {label, image, damage,
+            "Firmware image " + image + " is damaged: its SHA-256 digest differs from the one in "
+            "<resources>/SHA256SUMS; it is not used."};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, DamagedImage,
+    testing::Values(Damaged("VideoZeroed", "VIDEO.bin", Zeroed), Damaged("VideoTruncated", "VIDEO.bin", Truncated),
+                    DamageCase{"VideoMissing", "VIDEO.bin", nullptr,
+                               "Unable to find firmware image <resources>/VIDEO.bin."},
+                    DamageCase{"VideoEmpty", "VIDEO.bin", Emptied, "Firmware image <resources>/VIDEO.bin is empty."},
+                    Damaged("EepromZeroed", "EEPROM.bin", Zeroed), Damaged("EepromTruncated", "EEPROM.bin", Truncated),
+                    DamageCase{"EepromMissing", "EEPROM.bin", nullptr,
+                               "Unable to find firmware image <resources>/EEPROM.bin."},
+                    DamageCase{"EepromEmpty", "EEPROM.bin", Emptied,
+                               "Firmware image <resources>/EEPROM.bin is empty."}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return info.param.label; });
+
+TEST_F(ProgramImages, AFailedBrandWriteFailsTheRun)
+{
+    // An EEPROM image below the brand address, so that only the brand write
+    // meets the fault.
+    for (const char* name : {"EEPROM.bin", "SHA256SUMS"})
+        fs::remove(Resources() / name);
+    const fs::path resources = Resources();
+    Make("eeprom '" + (resources / "EEPROM.bin").string() + "' 1.6 --bytes 256");
+    Make("digests '" + (resources / "SHA256SUMS").string() + "' '" + (resources / "VIDEO.bin").string() + "' '" +
+         (resources / "EEPROM.bin").string() + "'");
+    environment["CORVA_EMULATED_CAMERA"] =
+        dir.Write("brand-fails.json", R"({"cameras": [{"faults": {"eepromFailAlways": ["0x0121"]}}]})").string();
+
+    const ProgramRun run = Run({"--silentupdate"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string log = LogFile();
+    EXPECT_NE(log.find("[T] ERROR:   Unable to update video EEPROM: Failed to write the brand byte at address "
+                       "0x0121.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[T] ERROR:   Task 'Update video EEPROM' failed.\n"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("[T] ERROR:   ERROR: Update failed.\n[T] Info:    Error occured during update.\n"))
+        << log;
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// From the agreement through the update to its result page.
+#include "Frontends/common/WindowFixture.h"
+
+#include "Frontends/common/DelayedCalls.h"
+#include "Frontends/common/Models/CorvaImpl.h"
+#include "Frontends/common/NamedTimers.h"
+#include "Frontends/common/WindowText.h"
+#include "support/LogText.h"
+
+#include <QPropertyAnimation>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+using frontend::CorvaWindowController;
+
+using UpdateFlow = WindowTest;
+
+TEST_F(UpdateFlow, AgreementComesFirstAndDisagreeingReturnsToTheChoices)
+{
+    const TestBundle bundle(Resources{{"en.lproj/License.txt", "You may use this firmware.\n"}});
+    Open("camera-outdated");
+    auto& ui = Ui();
+
+    ASSERT_TRUE(Click(ui.nowButton));
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::StartPage);
+    EXPECT_TRUE(ui.alertPanel->isVisible());
+    EXPECT_TRUE(Window().isWindowViewDisabled());
+    EXPECT_FALSE(ui.pageButtons->isVisible());
+    EXPECT_EQ(ui.alertCancelButton->text().toStdString(), T("Disagree"));
+    EXPECT_EQ(ui.alertCancelButton->property("tag").toInt(), 11);
+    EXPECT_EQ(ui.alertOkButton->text().toStdString(), T("Agree"));
+    EXPECT_EQ(ui.alertOkButton->property("tag").toInt(), 12);
+    EXPECT_EQ(ui.alertText->toPlainText().toStdString(), "\n" + T("ToContinueUpdating") + "You may use this firmware.\n");
+
+    // Escape is the panel's cancel.
+    QTest::keyClick(ui.alertOkButton, Qt::Key_Escape);
+    EXPECT_FALSE(ui.alertPanel->isVisible());
+    EXPECT_FALSE(Window().isWindowViewDisabled());
+    EXPECT_TRUE(ui.pageButtons->isVisible());
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::StartPage);
+    EXPECT_TRUE(Controller().implementation()->controller()->IsIdle());
+    EXPECT_EQ(cameras->Pieces().size(), 0u);
+}
+
+TEST_F(UpdateFlow, AgreeingUpdatesTheCameraAndCloseEndsWithSuccess)
+{
+    Open("camera-outdated");
+    auto& ui = Ui();
+
+    gate->Shut();
+    ASSERT_TRUE(Click(ui.nowButton));
+    // Enter is the panel's default button.
+    QTest::keyClick(ui.alertText, Qt::Key_Return);
+    EXPECT_FALSE(ui.alertPanel->isVisible());
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateInProgress);
+    EXPECT_FALSE(ui.pageButtons->isVisible());
+    EXPECT_EQ(ui.statusPanels->currentWidget(), ui.progressPanel);
+    EXPECT_EQ(Shown(ui.updateNote), T("UpdateInProgress"));
+    EXPECT_TRUE(Shown(ui.targetVersionField).ends_with(" " + T("Updating")));
+    EXPECT_TRUE(Controller().timers().IsActive("TID_UPDATE_PROGRESS"));
+    EXPECT_EQ(Controller().timers().Interval("TID_UPDATE_PROGRESS"), 16ms);
+
+    // The bars follow the controller's percentages.
+    ASSERT_TRUE(WaitFor([this] { return gate->Holding(); }));
+    gate->Open();
+    ASSERT_TRUE(WaitFor([&] { return ui.totalProgressBar->value() > 0 || Controller().currentView() != 4; }));
+    ASSERT_TRUE(WaitFor([this] { return Controller().currentView() != CorvaWindowController::UpdateInProgress; }));
+
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateCompleted);
+    EXPECT_FALSE(Controller().timers().IsActive("TID_UPDATE_PROGRESS"));
+    EXPECT_EQ(ui.totalProgressBar->value(), 100);
+    EXPECT_EQ(ui.currentProgressBar->value(), 100);
+    EXPECT_EQ(Controller().exitCode(), 0);
+    EXPECT_EQ(Shown(ui.updateNote), T("UpdateCompleted") + " " + T("Info"));
+    EXPECT_FALSE(ui.neverButton->isVisible());
+    EXPECT_FALSE(ui.laterButton->isVisible());
+    EXPECT_EQ(ui.nowButton->text().toStdString(), T("Close"));
+    EXPECT_EQ(ui.nowButton->property("tag").toInt(), 8);
+    // The buttons come back half a second later.
+    EXPECT_FALSE(ui.pageButtons->isVisible());
+    EXPECT_THAT(Controller().delayedCalls().Pending(), testing::Contains(500ms));
+
+    // The camera boots its new firmware; its return redraws the page.
+    cameras->clock->Advance(10s);
+    ASSERT_TRUE(WaitFor([&] {
+        RunDelayedCalls();
+        return Shown(ui.deviceNameField) == "Corva Camera" && Controller().delayedCalls().Pending().empty();
+    }));
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateCompleted);
+    EXPECT_TRUE(Shown(ui.targetVersionField).ends_with(" " + T("UpToDate"))) << Shown(ui.targetVersionField);
+    EXPECT_EQ(Shown(ui.targetVersionField).find(T("Updating")), std::string::npos);
+    EXPECT_TRUE(ui.pageButtons->isVisible());
+    EXPECT_TRUE(ui.nowButton->isEnabled());
+
+    const std::string log = MaskTimestamps(ReadFile(Controller().logFile().toStdString()));
+    for (const char* line : {"Running Corvane FwUpdate.", ">>Update Started.",
+                             "[UpdateProgress] - Successfully completed update process. Please power cycle the device "
+                             "for changes to take effect. The device may report inconsistent version numbers until it "
+                             "is reset.",
+                             "Device brand after update: corvane"})
+        EXPECT_NE(log.find(std::string("Info:    ") + line + "\n"), std::string::npos) << line;
+
+    EXPECT_FALSE(terminated);
+    ASSERT_TRUE(Click(ui.nowButton));
+    EXPECT_TRUE(terminated);
+    EXPECT_EQ(Controller().exitCode(), 0);
+}
+
+TEST_F(UpdateFlow, FailedUpdateShowsItsErrorAndRetryStartsAgain)
+{
+    Open("finalize-failed");
+    auto& ui = Ui();
+
+    StartUpdate();
+    ASSERT_TRUE(WaitFor([this] { return Controller().currentView() != CorvaWindowController::UpdateInProgress; }));
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateFailed);
+    EXPECT_EQ(Controller().exitCode(), 1);
+    std::string description;
+    ASSERT_TRUE(frontend::GetErrorCodeDescription(127, description));
+    EXPECT_EQ(Controller().implementation()->controller()->GetErrorCode(), 127);
+    EXPECT_EQ(Shown(ui.updateNote), description + "\n");
+    EXPECT_FALSE(ui.neverButton->isVisible());
+    EXPECT_EQ(ui.laterButton->text().toStdString(), T("Close"));
+    EXPECT_EQ(ui.laterButton->property("tag").toInt(), 9);
+    EXPECT_EQ(ui.nowButton->text().toStdString(), T("Retry"));
+    EXPECT_EQ(ui.nowButton->property("tag").toInt(), 10);
+    EXPECT_TRUE(ui.nowButton->isEnabled());
+    const std::string log = MaskTimestamps(ReadFile(Controller().logFile().toStdString()));
+    EXPECT_NE(log.find("ERROR:   [UpdateProgress] - Errors occurred during the update process."), std::string::npos);
+
+    RunDelayedCalls();
+    EXPECT_TRUE(ui.pageButtons->isVisible());
+
+    // Retry starts at once, without the agreement.
+    gate->Shut();
+    ASSERT_TRUE(Click(ui.nowButton));
+    EXPECT_FALSE(ui.alertPanel->isVisible());
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateInProgress);
+    EXPECT_TRUE(Controller().timers().IsActive("TID_UPDATE_PROGRESS"));
+    FinishUpdate();
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateFailed);
+
+    RunDelayedCalls();
+    ASSERT_TRUE(Click(ui.laterButton));
+    EXPECT_TRUE(terminated);
+    EXPECT_EQ(Controller().exitCode(), 1);
+}
+
+TEST_F(UpdateFlow, ClosingDuringTheUpdateIsRefusedWithAShake)
+{
+    Open("camera-outdated");
+    StartUpdate(true);
+    const QPoint origin = Window().pos();
+
+    EXPECT_FALSE(Controller().shouldCloseWindow());
+    EXPECT_FALSE(Window().close());
+    EXPECT_TRUE(Window().isVisible());
+    auto* shake = Window().findChild<QPropertyAnimation*>("shakeAnimation");
+    ASSERT_NE(shake, nullptr);
+    EXPECT_EQ(shake->duration(), 500);
+    EXPECT_EQ(shake->propertyName(), "pos");
+    const int offset = static_cast<int>(0.015 * Window().width());
+    ASSERT_GT(offset, 0);
+    const auto frames = shake->keyValues();
+    ASSERT_EQ(frames.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        const int side = i == 0 || i == 7 ? 0 : (i % 2 == 1 ? -1 : 1);
+        EXPECT_EQ(frames[i].second.toPoint(), origin + QPoint(side * offset, 0)) << i;
+    }
+    // The window ends where it was.
+    ASSERT_TRUE(WaitFor([this] { return !Window().findChild<QPropertyAnimation*>("shakeAnimation"); }));
+    EXPECT_EQ(Window().pos(), origin);
+
+    FinishUpdate();
+    EXPECT_TRUE(Controller().shouldCloseWindow());
+    EXPECT_TRUE(Window().close());
+}
+
+TEST_F(UpdateFlow, RefusedStartKeepsTheProgressPageAndTheWindowClosable)
+{
+    // A laptop on mains with its battery low and discharging.
+    dir.Write("power/devices/AC/type", "Mains\n");
+    dir.Write("power/devices/BAT0/type", "Battery\n");
+    dir.Write("power/devices/BAT0/capacity", "12\n");
+    dir.Write("power/devices/BAT0/status", "Discharging\n");
+    std::filesystem::create_directories(dir / "power/class");
+    std::filesystem::create_directory_symlink(dir / "power/devices/AC", dir / "power/class/AC");
+    std::filesystem::create_directory_symlink(dir / "power/devices/BAT0", dir / "power/class/BAT0");
+    env.Set("CORVA_POWER_SUPPLY_DIR", (dir / "power/class").string());
+    Open("camera-outdated");
+
+    StartUpdate();
+    ProcessEvents();
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateInProgress);
+    EXPECT_TRUE(Controller().timers().IsActive("TID_UPDATE_PROGRESS"));
+    EXPECT_EQ(Ui().totalProgressBar->value(), 0);
+    EXPECT_TRUE(Controller().shouldCloseWindow());
+    EXPECT_TRUE(Window().close());
+}
+
+} // namespace
+} // namespace corvane::test

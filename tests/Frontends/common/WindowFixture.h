@@ -1,0 +1,143 @@
+#pragma once
+
+#include "Frontends/common/CorvaWindow.h"
+#include "Frontends/common/CorvaWindowController.h"
+#include "Frontends/common/Models/RunLoopEventPump.h"
+#include "support/EmulatedCameras.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+#include "Frontends/common/GatedClock.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QString>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// One application for the process, drawn off screen; kept to the end.
+void EnsureApplication();
+
+// The display texts of one language for the rest of the test.
+enum class Language { English, Japanese };
+void UseLanguage(Language language);
+
+// A bundle that is the staged one but for the files a test gives it (an
+// information dictionary, resources), chosen through CORVA_BUNDLE_DIR for the
+// life of the object.
+// `resources` maps a resource file name to its contents.
+using Resources = std::map<std::string, std::string>;
+
+class TestBundle {
+public:
+    explicit TestBundle(const Resources& resources, bool webSupport = false);
+
+private:
+    TempDir dir_;
+    ScopedEnv env_;
+};
+
+// A key's display text in the language loaded.
+std::string T(const char* key);
+// The plain text a rich-text label shows.
+std::string Shown(const QLabel* label);
+// The target of the label's only link, or of the one whose text is given.
+QString LinkIn(const QLabel* label, const QString& text = {});
+
+// The window's widgets, found by their names.
+struct WindowWidgets {
+    explicit WindowWidgets(const QWidget& window);
+
+    QWidget* mainView;
+    QLabel* logoView;
+    QLabel* titleLabel;
+    QLabel* deviceNameField;
+    QLabel* currentVersionView;
+    QLabel* targetVersionField;
+    QLabel* updateNote;
+    QGroupBox* updateOptionView;
+    QRadioButton* oneHourOption;
+    QRadioButton* oneDayOption;
+    QRadioButton* oneWeekOption;
+    QStackedWidget* statusPanels;
+    QWidget* noticePanel;
+    QWidget* progressPanel;
+    QProgressBar* currentProgressBar;
+    QProgressBar* totalProgressBar;
+    QWidget* pageButtons;
+    QPushButton* neverButton;
+    QPushButton* laterButton;
+    QPushButton* nowButton;
+    QWidget* alertPanel;
+    QTextBrowser* alertText;
+    QPushButton* alertCancelButton;
+    QPushButton* alertOkButton;
+    QWidget* waitPanel;
+    QProgressBar* waitProgress;
+};
+
+// The window controller on the emulated cameras, on a virtual clock that the
+// test can hold the update worker on; the log folder, documents and power
+// supplies in a private folder; English texts unless the test says otherwise.
+class WindowTest : public testing::Test {
+protected:
+    WindowTest();
+    ~WindowTest() override;
+
+    // Attaches the cameras of a shipped profile and opens the window.
+    void Open(const std::string& profile);
+    void Open(std::vector<emulation::CameraProfile> cameras);
+
+    frontend::CorvaWindowController& Controller() { return *controller_; }
+    frontend::CorvaWindow& Window() { return controller_->window(); }
+    WindowWidgets& Ui() { return *widgets_; }
+
+    // Clicks a button as a user does; false when it could not be clicked.
+    static bool Click(QAbstractButton* button);
+    // Follows a link of a label.
+    static void Follow(QLabel* label, const QString& link);
+    // Runs the event loop until the condition holds (at most 60 s).
+    static bool WaitFor(const std::function<bool()>& condition);
+    // Runs what the event loop holds now.
+    static void ProcessEvents();
+    // Runs the delayed calls waiting now.
+    void RunDelayedCalls();
+
+    // Now, then Agree: the update starts; the worker is held when `hold`.
+    void StartUpdate(bool hold = false);
+    // Lets a held worker go and waits for the result page.
+    void FinishUpdate();
+
+    // The window's picture under screenshots/<language>/<name>.png of the
+    // build tree.
+    void Screenshot(const std::string& name);
+
+    // Whether the controller asked the application to end.
+    bool terminated = false;
+
+    TempDir dir;
+    ScopedEnv env;
+    std::optional<EmulatedCameras> cameras;
+    std::shared_ptr<GatedClock> gate;
+    std::optional<platform::ScopedClock> gateScope;
+
+private:
+    std::unique_ptr<frontend::RunLoopEventPump> pump_;
+    std::unique_ptr<frontend::CorvaWindowController> controller_;
+    std::optional<WindowWidgets> widgets_;
+};
+
+} // namespace corvane::test
