@@ -13,12 +13,14 @@ constexpr std::chrono::milliseconds kScaleFactor{25};
 
 // Failures on the way to or from the server; local ones (an unreadable
 // upload file, a full disk) would only fail again.
+// clang-format off
 constexpr std::array kRetryableCurlCodes{
     CURLE_COULDNT_RESOLVE_PROXY, CURLE_COULDNT_RESOLVE_HOST, CURLE_COULDNT_CONNECT,
     CURLE_WEIRD_SERVER_REPLY,    CURLE_PARTIAL_FILE,         CURLE_HTTP2,
     CURLE_OPERATION_TIMEDOUT,    CURLE_SSL_CONNECT_ERROR,    CURLE_GOT_NOTHING,
     CURLE_SEND_ERROR,            CURLE_RECV_ERROR,           CURLE_HTTP2_STREAM,
 };
+// clang-format on
 
 constexpr std::array kRetryableStatuses{500L, 502L, 503L, 504L, 408L, 429L, 509L};
 

@@ -84,8 +84,8 @@ std::string CanonicalQuery(QueryParameters parameters)
     return query;
 }
 
-std::optional<S3Address> AddressObject(const AwsSettings& settings, const std::string& bucket,
-                                       const std::string& key, const QueryParameters& query)
+std::optional<S3Address> AddressObject(const AwsSettings& settings, const std::string& bucket, const std::string& key,
+                                       const QueryParameters& query)
 {
     const std::string virtualHost = bucket + ".s3." + settings.region + ".amazonaws.com";
     std::string path = "/" + UriEncode(key, true);

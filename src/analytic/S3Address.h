@@ -30,7 +30,7 @@ struct S3Address {
 };
 
 // Nothing when the endpoint setting is not an http or https URL with a host.
-std::optional<S3Address> AddressObject(const AwsSettings& settings, const std::string& bucket,
-                                       const std::string& key, const QueryParameters& query = {});
+std::optional<S3Address> AddressObject(const AwsSettings& settings, const std::string& bucket, const std::string& key,
+                                       const QueryParameters& query = {});
 
 } // namespace corvane::analytic

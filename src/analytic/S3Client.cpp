@@ -159,8 +159,7 @@ bool S3Client::GetObject(const std::string& bucket, const std::string& key,
     return impl_->Perform(curl, [&file] { return file->Reset(); }) && file->Commit();
 }
 
-std::optional<std::vector<std::string>> S3Client::ListObjectKeys(const std::string& bucket,
-                                                                 const std::string& prefix)
+std::optional<std::vector<std::string>> S3Client::ListObjectKeys(const std::string& bucket, const std::string& prefix)
 {
     auto request = impl_->NewRequest(bucket, "", {{"prefix", prefix}});
     if (!request)

@@ -62,9 +62,8 @@ std::optional<util::OpenedLogFile> UsableLogFile(const std::filesystem::path& di
     if (!dir)
         return std::nullopt;
     // Non-blocking, so that a FIFO put in place of the file cannot hold the start-up.
-    platform::FileDescriptor file(
-        openat(dir.get(), kLogFileName, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-               0666));
+    platform::FileDescriptor file(openat(
+        dir.get(), kLogFileName, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     struct stat info {};
     if (!file || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;

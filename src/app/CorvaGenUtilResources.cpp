@@ -20,8 +20,7 @@ QString LanguageCodeOf(const QString& localeName)
 }
 
 // Resources/[<directory>/]<language>.lproj/<name>[.<type>] of the main bundle.
-QString LocalizedResource(const QString& name, const QString& type, const QString& directory,
-                          const QString& language)
+QString LocalizedResource(const QString& name, const QString& type, const QString& directory, const QString& language)
 {
     if (language.isEmpty())
         return {};

@@ -60,8 +60,8 @@ bool CorvaGenUtil::ConvertHexString(const QString& text, unsigned int* value)
     qsizetype i = 0;
     while (i < text.size() && text[i].isSpace())
         ++i;
-    if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') &&
-        i + 2 < text.size() && HexDigit(text[i + 2]) >= 0)
+    if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') && i + 2 < text.size() &&
+        HexDigit(text[i + 2]) >= 0)
         i += 2;
     unsigned long long number = 0;
     const qsizetype start = i;

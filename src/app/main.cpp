@@ -79,7 +79,8 @@ int main(int argc, char* argv[])
     if (json)
         document.emplace(version, build, versionInfo, force);
 
-    auto wrapper = std::make_unique<fwupdate::clifrontend::cliwrapper>(app::CommandLineLogFile(), version, build, force);
+    auto wrapper =
+        std::make_unique<fwupdate::clifrontend::cliwrapper>(app::CommandLineLogFile(), version, build, force);
     const auto end = [&document, &wrapper](int status) { return document ? document->End(*wrapper, status) : status; };
     // Goes before the wrapper, so that no signal reaches a wrapper going away.
     const platform::StopSignalWatcher signals([&wrapper](int signal) { wrapper->Interrupt(signal); });

@@ -46,8 +46,8 @@ void PutGuid(std::vector<std::uint8_t>& out, const char* text)
     unsigned data2 = 0;
     unsigned data3 = 0;
     unsigned data4[8] = {};
-    std::sscanf(text, "%8lx-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x", &data1, &data2, &data3, &data4[0], &data4[1],
-                &data4[2], &data4[3], &data4[4], &data4[5], &data4[6], &data4[7]);
+    std::sscanf(text, "%8lx-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x", &data1, &data2, &data3, &data4[0], &data4[1], &data4[2],
+                &data4[3], &data4[4], &data4[5], &data4[6], &data4[7]);
     Put32(out, data1);
     Put16(out, data2);
     Put16(out, data3);
@@ -70,8 +70,8 @@ std::vector<std::uint8_t> VideoControlDescriptors()
     Append(out, {1, kVideoStreamingInterface});
 
     // Camera terminal: auto-exposure mode, exposure time, focus, zoom, pan/tilt, privacy.
-    Append(out, {18, kClassSpecificInterface, 0x02, kCameraTerminalId, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 3,
-                 0x2A, 0x0A, 0x04});
+    Append(out, {18, kClassSpecificInterface, 0x02, kCameraTerminalId, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0x2A,
+                 0x0A, 0x04});
     // Processing unit: brightness, contrast, hue, saturation, sharpness, gamma, white balance, gain, power line.
     Append(out, {11, kClassSpecificInterface, 0x05, kProcessingUnitId, kCameraTerminalId, 0, 0, 2, 0x7F, 0x17, 0});
 
@@ -158,14 +158,15 @@ std::vector<std::uint8_t> ConfigurationDescriptor(const StreamingFormats& stream
     Append(out, {9, usb::kDescriptorConfiguration, 0, 0, 2, 1, 0, 0x80, 250});
     Append(out, {8, kInterfaceAssociation, kVideoControlInterface, 2, usb::kClassVideo, 0x03, 0, 0});
 
-    Append(out, {9, usb::kDescriptorInterface, kVideoControlInterface, 0, 1, usb::kClassVideo, usb::kSubclassVideoControl, 0, 0});
+    Append(out, {9, usb::kDescriptorInterface, kVideoControlInterface, 0, 1, usb::kClassVideo,
+                 usb::kSubclassVideoControl, 0, 0});
     const auto control = VideoControlDescriptors();
     out.insert(out.end(), control.begin(), control.end());
     Append(out, {7, usb::kDescriptorEndpoint, 0x81, 0x03, 16, 0, 8});
     Append(out, {5, kClassSpecificEndpoint, 0x03, 16, 0});
 
-    Append(out, {9, usb::kDescriptorInterface, kVideoStreamingInterface, 0, 1, usb::kClassVideo, usb::kSubclassVideoStreaming, 0,
-                 0});
+    Append(out, {9, usb::kDescriptorInterface, kVideoStreamingInterface, 0, 1, usb::kClassVideo,
+                 usb::kSubclassVideoStreaming, 0, 0});
     const auto formats = VideoStreamingDescriptors(streaming);
     out.insert(out.end(), formats.begin(), formats.end());
     Append(out, {7, usb::kDescriptorEndpoint, 0x82, 0x02, 0x00, 0x02, 0});

@@ -1,7 +1,7 @@
 #include "emulation/CameraProfile.h"
 
-#include "product/UsbIds.h"
 #include "product/CameraImages.h"
+#include "product/UsbIds.h"
 
 #include <nlohmann/json.hpp>
 
@@ -156,8 +156,8 @@ CameraProfile ReadCamera(const json& object)
 {
     CheckKeys(object,
               {"vendorId", "productId", "recoveryProductId", "releaseNumber", "manufacturer", "productName",
-               "serialNumber", "bus", "ports", "firmwareVersion", "eeprom", "latencyMs", "rebootDelayMs",
-               "finalizeMs", "formats", "frameSizes", "faults"},
+               "serialNumber", "bus", "ports", "firmwareVersion", "eeprom", "latencyMs", "rebootDelayMs", "finalizeMs",
+               "formats", "frameSizes", "faults"},
               "a camera");
     CameraProfile camera;
     Read(object, "vendorId", camera.vendorId, 0xFFFF);
@@ -209,8 +209,8 @@ std::optional<FirmwareVersion> FirmwareVersion::Parse(const std::string& text)
     unsigned minor = 0;
     unsigned build = 0;
     char rest = 0;
-    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &major, &minor, &build, &rest) != 3 || major > 0xFF ||
-        minor > 0xFF || build > 0xFFFF || text.empty() || text.front() < '0' || text.front() > '9')
+    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &major, &minor, &build, &rest) != 3 || major > 0xFF || minor > 0xFF ||
+        build > 0xFFFF || text.empty() || text.front() < '0' || text.front() > '9')
         return std::nullopt;
     return FirmwareVersion{static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor),
                            static_cast<std::uint16_t>(build)};
@@ -222,8 +222,8 @@ std::string FirmwareVersion::ToString() const
 }
 
 CameraProfile::CameraProfile()
-    : vendorId(product::kCorvaVendorId), productId(product::kCameraProductId), recoveryProductId(product::kCameraRecoveryProductId),
-      eeprom(MakeEeprom(product::kEepromSignature, 1, 5, 0xBB))
+    : vendorId(product::kCorvaVendorId), productId(product::kCameraProductId),
+      recoveryProductId(product::kCameraRecoveryProductId), eeprom(MakeEeprom(product::kEepromSignature, 1, 5, 0xBB))
 {
 }
 

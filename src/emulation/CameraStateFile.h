@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/files/FileDescriptor.h"
 #include "emulation/CameraStateJson.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <filesystem>
 #include <map>

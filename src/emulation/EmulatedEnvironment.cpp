@@ -31,9 +31,10 @@ void InstallTimeScale()
     double factor = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
     if (error != std::errc() || end != text.data() + text.size() || !(factor >= kLowest && factor <= kHighest)) {
-        platform::ReportDiagnostic(platform::DiagnosticLevel::Warning, "Ignoring CORVA_TIME_SCALE \"" + text +
-                                                       "\": not a number from 0.001 to 1000000; the emulation "
-                                                       "runs in real time.");
+        platform::ReportDiagnostic(platform::DiagnosticLevel::Warning,
+                                   "Ignoring CORVA_TIME_SCALE \"" + text +
+                                       "\": not a number from 0.001 to 1000000; the emulation "
+                                       "runs in real time.");
         return;
     }
     platform::SetClock(std::make_shared<platform::ScaledClock>(factor));
@@ -67,7 +68,8 @@ std::shared_ptr<EmulatedUsbHost> CreateHostFromEnvironment()
     std::vector<std::shared_ptr<VirtualCamera>> cameras;
     const auto path = ResolveProfile(profile);
     if (!path) {
-        platform::ReportDiagnostic(platform::DiagnosticLevel::Error, "Emulated camera: no profile named \"" + profile + "\".");
+        platform::ReportDiagnostic(platform::DiagnosticLevel::Error,
+                                   "Emulated camera: no profile named \"" + profile + "\".");
     } else {
         try {
             for (auto& camera : ReadProfile(*path)) {
@@ -76,7 +78,7 @@ std::shared_ptr<EmulatedUsbHost> CreateHostFromEnvironment()
             }
         } catch (const std::runtime_error& error) {
             platform::ReportDiagnostic(platform::DiagnosticLevel::Error,
-                             "Emulated camera: profile " + path->string() + ": " + error.what());
+                                       "Emulated camera: profile " + path->string() + ": " + error.what());
         }
     }
 

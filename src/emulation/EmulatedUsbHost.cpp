@@ -1,9 +1,9 @@
 #include "emulation/EmulatedUsbHost.h"
 
+#include "emulation/CameraDescriptors.h"
 #include "platform/log/Diagnostics.h"
 #include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbSubscribers.h"
-#include "emulation/CameraDescriptors.h"
 
 #include <fcntl.h>
 
@@ -55,9 +55,10 @@ struct EmulatedUsbHost::Impl {
         lockPath += ".lock";
         stateLock = std::make_shared<usb::CameraLock>(opened, lockPath.filename().string(), lockPath.string());
         if (stateLock->GetState() == usb::CameraLock::State::Unavailable)
-            platform::ReportDiagnostic(platform::DiagnosticLevel::Warning, "Emulated camera: the cameras are not guarded against a "
-                                                       "second updater: " +
-                                                           stateLock->Problem() + ".");
+            platform::ReportDiagnostic(platform::DiagnosticLevel::Warning,
+                                       "Emulated camera: the cameras are not guarded against a "
+                                       "second updater: " +
+                                           stateLock->Problem() + ".");
     }
 
     void LoadState()
@@ -66,11 +67,11 @@ struct EmulatedUsbHost::Impl {
         try {
             stateFile->Load();
         } catch (const std::runtime_error& error) {
-            platform::ReportDiagnostic(platform::DiagnosticLevel::Error,
-                             "Emulated camera: cannot use the state file " + stateFile->Path().string() + ": " +
-                                 error.what() +
-                                 ". It is left as it is; the cameras start from their profile and their changes "
-                                 "are not kept.");
+            platform::ReportDiagnostic(
+                platform::DiagnosticLevel::Error,
+                "Emulated camera: cannot use the state file " + stateFile->Path().string() + ": " + error.what() +
+                    ". It is left as it is; the cameras start from their profile and their changes "
+                    "are not kept.");
             stateFile.reset();
             return;
         }
@@ -102,9 +103,10 @@ struct EmulatedUsbHost::Impl {
         } catch (const std::runtime_error& error) {
             if (std::exchange(saveFailureReported, true))
                 return;
-            platform::ReportDiagnostic(platform::DiagnosticLevel::Error, "Emulated camera: unable to write the state file " +
-                                                         stateFile->Path().string() + ": " + error.what() +
-                                                         "; the camera's new state is lost when the program ends.");
+            platform::ReportDiagnostic(platform::DiagnosticLevel::Error,
+                                       "Emulated camera: unable to write the state file " + stateFile->Path().string() +
+                                           ": " + error.what() +
+                                           "; the camera's new state is lost when the program ends.");
         }
     }
 
@@ -172,7 +174,10 @@ public:
 
     std::uint8_t InterfaceNumber() const override { return number_; }
 
-    usb::UsbStatus Open() override { return camera_->Connection() == connection_ ? usb::kUsbSuccess : usb::kUsbNoDevice; }
+    usb::UsbStatus Open() override
+    {
+        return camera_->Connection() == connection_ ? usb::kUsbSuccess : usb::kUsbNoDevice;
+    }
 
     usb::UsbStatus Close() override { return usb::kUsbSuccess; }
 
@@ -194,8 +199,7 @@ class EmulatedDevice final : public usb::IUsbDevice {
 public:
     EmulatedDevice(std::shared_ptr<VirtualCamera> camera, std::uint64_t connection, usb::UsbDeviceProperties properties,
                    std::function<void()> saveState)
-        : camera_(std::move(camera)), connection_(connection), properties_(properties),
-          saveState_(std::move(saveState))
+        : camera_(std::move(camera)), connection_(connection), properties_(properties), saveState_(std::move(saveState))
     {
     }
 
@@ -207,8 +211,7 @@ public:
     {
         std::vector<std::uint8_t> numbers;
         const auto configuration = camera_->ConfigurationDescriptor();
-        for (std::size_t at = 0; at + 1 < configuration.size() && configuration[at] != 0;
-             at += configuration[at]) {
+        for (std::size_t at = 0; at + 1 < configuration.size() && configuration[at] != 0; at += configuration[at]) {
             const std::uint8_t* descriptor = configuration.data() + at;
             if (descriptor[1] == usb::kDescriptorInterface && at + 9 <= configuration.size() && descriptor[3] == 0 &&
                 descriptor[5] == interfaceClass && descriptor[6] == subclass)
@@ -222,9 +225,8 @@ public:
         if (camera_->Connection() != connection_)
             return usb::kUsbNoDevice;
         interface = std::make_unique<EmulatedInterface>(
-            camera_, connection_, number, [this](usb::DeviceRequest& request, usb::UsbStatus& status) {
-                status = Transfer(request);
-            });
+            camera_, connection_, number,
+            [this](usb::DeviceRequest& request, usb::UsbStatus& status) { status = Transfer(request); });
         return usb::kUsbSuccess;
     }
 
@@ -272,8 +274,9 @@ private:
 class EmulatedService final : public usb::IUsbService {
 public:
     // Opens are refused while `refusedBy` names a lock another host holds.
-    EmulatedService(std::shared_ptr<VirtualCamera> camera, std::uint64_t connection, usb::UsbDeviceProperties properties,
-                    std::function<void()> saveState, std::shared_ptr<const usb::CameraLock> refusedBy)
+    EmulatedService(std::shared_ptr<VirtualCamera> camera, std::uint64_t connection,
+                    usb::UsbDeviceProperties properties, std::function<void()> saveState,
+                    std::shared_ptr<const usb::CameraLock> refusedBy)
         : camera_(std::move(camera)), connection_(connection), properties_(properties),
           saveState_(std::move(saveState)), refusedBy_(std::move(refusedBy))
     {
@@ -284,7 +287,8 @@ public:
     usb::UsbStatus Open(std::unique_ptr<usb::IUsbDevice>& device) override
     {
         if (refusedBy_) {
-            usb::ReportCameraHeldElsewhere("with serial number " + camera_->SerialNumber() + " (emulated)", *refusedBy_);
+            usb::ReportCameraHeldElsewhere("with serial number " + camera_->SerialNumber() + " (emulated)",
+                                           *refusedBy_);
             return usb::kUsbExclusiveAccess;
         }
         if (camera_->Connection() != connection_)
@@ -366,4 +370,3 @@ const std::vector<std::shared_ptr<VirtualCamera>>& EmulatedUsbHost::Cameras() co
 }
 
 } // namespace corvane::emulation
-

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/usb/IUsbHost.h"
 #include "emulation/CameraStateFile.h"
 #include "emulation/VirtualCamera.h"
+#include "platform/usb/IUsbHost.h"
 
 #include <memory>
 #include <optional>

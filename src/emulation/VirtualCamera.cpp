@@ -1,7 +1,7 @@
 #include "emulation/VirtualCamera.h"
 
-#include "platform/usb/DeviceRequest.h"
 #include "emulation/CameraDescriptors.h"
+#include "platform/usb/DeviceRequest.h"
 #include "product/CameraImages.h"
 
 #include <algorithm>
@@ -13,15 +13,6 @@ namespace corvane::emulation {
 namespace usb = platform::usb;
 
 namespace {
-
-constexpr std::uint8_t kSetCur = 0x01;
-constexpr std::uint8_t kGetCur = 0x81;
-constexpr std::uint8_t kGetMin = 0x82;
-constexpr std::uint8_t kGetMax = 0x83;
-constexpr std::uint8_t kGetRes = 0x84;
-constexpr std::uint8_t kGetLen = 0x85;
-constexpr std::uint8_t kGetInfo = 0x86;
-constexpr std::uint8_t kGetDef = 0x87;
 
 constexpr std::uint8_t kTypeMask = 0x60;
 constexpr std::uint8_t kTypeStandard = 0x00;
@@ -181,8 +172,8 @@ usb::UsbDeviceProperties VirtualCamera::Properties()
 std::vector<std::uint8_t> VirtualCamera::BuildDeviceDescriptor() const
 {
     return emulation::DeviceDescriptor(DeviceDescriptorFields{profile_.vendorId, ProductId(), profile_.releaseNumber,
-                                                             !recovery_ && !profile_.productName.empty(),
-                                                             !profile_.serialNumber.empty()});
+                                                              !recovery_ && !profile_.productName.empty(),
+                                                              !profile_.serialNumber.empty()});
 }
 
 std::vector<std::uint8_t> VirtualCamera::DeviceDescriptor()
@@ -266,30 +257,30 @@ CameraReply VirtualCamera::Class(const SetupPacket& setup, std::span<const std::
     auto control = FindControl(unit, selector);
     if (!control)
         return Stall();
-    if (faults_.eepromReadsEmpty && unit == kTestDebugUnitId && selector == 4 && setup.bRequest != kSetCur)
+    if (faults_.eepromReadsEmpty && unit == kTestDebugUnitId && selector == 4 && setup.bRequest != usb::kVideoSetCur)
         control->length = 0;
     const bool in = (setup.bmRequestType & usb::kRequestDirectionIn) != 0;
-    if (in != (setup.bRequest != kSetCur))
+    if (in != (setup.bRequest != usb::kVideoSetCur))
         return Stall();
 
     switch (setup.bRequest) {
-    case kGetLen:
+    case usb::kVideoGetLen:
         return Data({static_cast<std::uint8_t>(control->length), static_cast<std::uint8_t>(control->length >> 8)},
                     setup.wLength);
-    case kGetInfo:
+    case usb::kVideoGetInfo:
         return Data({control->info}, setup.wLength);
-    case kGetMin:
-    case kGetMax:
-    case kGetRes:
-    case kGetDef:
+    case usb::kVideoGetMin:
+    case usb::kVideoGetMax:
+    case usb::kVideoGetRes:
+    case usb::kVideoGetDef:
         if (setup.wLength != control->length)
             return Stall();
         return Data(std::vector<std::uint8_t>(control->length), setup.wLength);
-    case kGetCur:
+    case usb::kVideoGetCur:
         if (!(control->info & kInfoGet) || setup.wLength != control->length)
             return Stall();
         return Read(unit, selector);
-    case kSetCur:
+    case usb::kVideoSetCur:
         if (!(control->info & kInfoSet) || setup.wLength != control->length || data.size() != control->length)
             return Stall();
         return Write(unit, selector, data);
@@ -398,7 +389,8 @@ std::uint8_t VirtualCamera::TransferStatus() const
 {
     if (!finalizeStarted_)
         return commandStatus_;
-    if (faults_.finalize == FinalizeOutcome::NeverDone || platform::Now() - *finalizeStarted_ < profile_.finalizeDuration)
+    if (faults_.finalize == FinalizeOutcome::NeverDone ||
+        platform::Now() - *finalizeStarted_ < profile_.finalizeDuration)
         return kStatusBusy;
     return FinalizeDone() ? kStatusOk : kStatusFailed;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "emulation/CameraProfile.h"
 #include "platform/clock/Clock.h"
 #include "platform/usb/IUsbDevice.h"
-#include "emulation/CameraProfile.h"
 
 #include <cstdint>
 #include <mutex>

@@ -69,8 +69,9 @@ std::string WriteSRecords(std::span<const std::uint8_t> bytes, const SRecordLayo
     std::string text = SRecord('0', 0, header) + layout.lineEnd;
     for (std::size_t at = 0; at < bytes.size(); at += layout.bytesPerRecord) {
         const std::size_t n = std::min(layout.bytesPerRecord, bytes.size() - at);
-        text += SRecord('1', static_cast<std::uint16_t>(at), bytes.subspan(at, n), layout.badChecksum && at == 0 ? 1 : 0) +
-                layout.lineEnd;
+        text +=
+            SRecord('1', static_cast<std::uint16_t>(at), bytes.subspan(at, n), layout.badChecksum && at == 0 ? 1 : 0) +
+            layout.lineEnd;
     }
     return text + SRecord('9', 0, {}) + layout.lineEnd;
 }

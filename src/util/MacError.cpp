@@ -22,8 +22,7 @@ std::string MacError::ToString() const
 
 MacException::MacException(MacError error) : error_(std::move(error)), text_(error_.ToString()) {}
 
-MacException::MacException(std::uint32_t code, std::string message)
-    : MacException(MacError{code, std::move(message)})
+MacException::MacException(std::uint32_t code, std::string message) : MacException(MacError{code, std::move(message)})
 {
 }
 

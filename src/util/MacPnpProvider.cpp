@@ -35,8 +35,7 @@ struct MacPnpProvider::Impl {
 MacPnpProvider::MacPnpProvider() : impl_(std::make_unique<Impl>())
 {
     impl_->subscription = usb::Host()->Subscribe(
-        product::kCorvaVendorId,
-        [impl = impl_.get()](usb::UsbEvent event, const usb::UsbDeviceProperties& properties) {
+        product::kCorvaVendorId, [impl = impl_.get()](usb::UsbEvent event, const usb::UsbDeviceProperties& properties) {
             impl->OnEvent(event, properties);
         });
 }

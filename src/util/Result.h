@@ -14,8 +14,8 @@ public:
     // all of them, so that Result(31) or Result(status) with a 32-bit status
     // is not ambiguous with Result(bool).
     template <typename Code>
-        requires std::integral<Code> && (!std::same_as<Code, bool>)
-    Result(Code error) : success_(false), error_(static_cast<unsigned long>(error))
+    requires std::integral<Code> &&(!std::same_as<Code, bool>)Result(Code error)
+        : success_(false), error_(static_cast<unsigned long>(error))
     {
     }
 

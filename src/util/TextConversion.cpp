@@ -23,8 +23,8 @@ std::string utf16_to_utf8(const std::wstring& text)
 {
     // A wide character holds one UTF-16 unit; anything wider is not UTF-16
     // and must not be cut down to 16 bits silently.
-    const bool wide = std::any_of(text.begin(), text.end(),
-                                  [](wchar_t unit) { return static_cast<unsigned long>(unit) > 0xFFFF; });
+    const bool wide =
+        std::any_of(text.begin(), text.end(), [](wchar_t unit) { return static_cast<unsigned long>(unit) > 0xFFFF; });
     if (wide)
         throw std::range_error("wstring_convert: to_bytes error");
     std::string result;

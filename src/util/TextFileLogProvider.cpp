@@ -42,8 +42,7 @@ const char* TextFileLogProvider::LevelPrefix(LogLevel level)
 
 void TextFileLogProvider::Log(LogLevel level, const std::string& message)
 {
-    const std::string line =
-        "[" + GetTimestampString("%Y-%m-%d %H:%M:%S") + "] " + LevelPrefix(level) + message + "\n";
+    const std::string line = "[" + GetTimestampString("%Y-%m-%d %H:%M:%S") + "] " + LevelPrefix(level) + message + "\n";
     std::lock_guard lock(mutex_);
     if (Write(line) || failureReported_)
         return;

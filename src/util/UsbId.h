@@ -15,7 +15,7 @@ struct UsbId {
 enum class DeviceType {
     Audio = 0, // single-match lookup for a device with an audio-class interface
     Video = 1, // single-match lookup for a device with a video-class interface
-    Uvc = 2,   // count of all devices with the vendor and product id
+    Uvc = 2, // count of all devices with the vendor and product id
 };
 
 } // namespace corvane::util

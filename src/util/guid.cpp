@@ -25,11 +25,11 @@ std::array<std::uint8_t, 16> StoredBytes(const guid& g)
 
 std::string Format(const guid& g, bool upper)
 {
-    const char* format = upper ? "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X"
-                               : "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x";
+    const char* format =
+        upper ? "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X" : "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x";
     char text[37];
-    std::snprintf(text, sizeof text, format, static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0],
-                  g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    std::snprintf(text, sizeof text, format, static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
+                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
     return text;
 }
 
@@ -43,9 +43,9 @@ guid::guid(const char* text)
     unsigned int data2 = 0;
     unsigned int data3 = 0;
     unsigned int data4[8] = {};
-    const int fields = std::sscanf(text, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", &data1, &data2, &data3,
-                                   &data4[0], &data4[1], &data4[2], &data4[3], &data4[4], &data4[5], &data4[6],
-                                   &data4[7]);
+    const int fields =
+        std::sscanf(text, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", &data1, &data2, &data3, &data4[0],
+                    &data4[1], &data4[2], &data4[3], &data4[4], &data4[5], &data4[6], &data4[7]);
     if (fields != 11)
         throw std::invalid_argument("Invalid GUID format (unable to parse)");
     Data1 = static_cast<std::uint32_t>(data1);

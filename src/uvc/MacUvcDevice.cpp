@@ -94,8 +94,8 @@ util::Result MacUvcDevice::SetXuControl(const util::guid& extensionUnit, std::ui
         return util::Result(false);
     try {
         const int unitId = impl_->UnitId(extensionUnit);
-        const std::uint32_t status = impl_->controlUnit->Set_UVCX_Property(
-            selector, static_cast<unsigned>(value.size()), value.data(), unitId);
+        const std::uint32_t status =
+            impl_->controlUnit->Set_UVCX_Property(selector, static_cast<unsigned>(value.size()), value.data(), unitId);
         if (static_cast<std::int32_t>(status) < 0)
             throw util::MacException(status, "Failed to write XU control");
         return util::Result(true);

@@ -1,5 +1,6 @@
 #include "uvc/QVCUVCInterface.h"
 
+#include "platform/usb/DeviceRequest.h"
 #include "platform/usb/UsbHost.h"
 #include "platform/usb/UsbStrings.h"
 
@@ -144,12 +145,12 @@ void QVCUVCInterface::DecodeConfigBytes(const std::uint8_t* header, usb::IUsbDev
 
 std::uint32_t QVCUVCInterface::getData(int request, void* data, int length, int selector, int unitId)
 {
-    return ClassRequest(0xA1, request, data, length, selector, unitId);
+    return ClassRequest(usb::kRequestClassInterfaceIn, request, data, length, selector, unitId);
 }
 
 std::uint32_t QVCUVCInterface::sendData(int request, void* data, int length, int selector, int unitId)
 {
-    return ClassRequest(0x21, request, data, length, selector, unitId);
+    return ClassRequest(usb::kRequestClassInterfaceOut, request, data, length, selector, unitId);
 }
 
 std::uint32_t QVCUVCInterface::ClassRequest(std::uint8_t requestType, int request, void* data, int length, int selector,

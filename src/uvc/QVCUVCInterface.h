@@ -10,16 +10,6 @@
 
 namespace corvane::uvc {
 
-// UVC request codes.
-inline constexpr int kUvcSetCur = 0x01;
-inline constexpr int kUvcGetCur = 0x81;
-inline constexpr int kUvcGetMin = 0x82;
-inline constexpr int kUvcGetMax = 0x83;
-inline constexpr int kUvcGetRes = 0x84;
-inline constexpr int kUvcGetLen = 0x85;
-inline constexpr int kUvcGetInfo = 0x86;
-inline constexpr int kUvcGetDef = 0x87;
-
 // Statuses of this layer besides the USB layer's own.
 inline constexpr std::uint32_t kStatusMissingArgument = 8;
 inline constexpr std::uint32_t kStatusUnknownUnit = 17;

@@ -1,5 +1,7 @@
 #include "uvc/QVUVCVideoControlUnit.h"
 
+#include "platform/usb/DeviceRequest.h"
+
 namespace corvane::uvc {
 
 namespace {
@@ -22,10 +24,10 @@ std::uint32_t QVUVCVideoControlUnit::Get_UVCX_Property_Size(unsigned selector, u
     std::uint8_t value[4] = {};
     const int wLength = unitId == kSizeQueryUnit && (selector == 1 || selector == 3) ? 2 : 4;
     const std::uint32_t status =
-        interface_->getData(kUvcGetLen, value, wLength, static_cast<int>(selector), unitId);
+        interface_->getData(platform::usb::kVideoGetLen, value, wLength, static_cast<int>(selector), unitId);
     if (status == 0)
-        *length = static_cast<unsigned>(value[0] | value[1] << 8 | value[2] << 16) |
-                  static_cast<unsigned>(value[3]) << 24;
+        *length =
+            static_cast<unsigned>(value[0] | value[1] << 8 | value[2] << 16) | (static_cast<unsigned>(value[3]) << 24);
     return status;
 }
 
@@ -40,7 +42,7 @@ std::uint32_t QVUVCVideoControlUnit::Read(int request, unsigned selector, unsign
 
 std::uint32_t QVUVCVideoControlUnit::Get_UVCX_Property(unsigned selector, unsigned* length, void* buffer, int unitId)
 {
-    return Read(kUvcGetCur, selector, length, buffer, unitId);
+    return Read(platform::usb::kVideoGetCur, selector, length, buffer, unitId);
 }
 
 std::uint32_t QVUVCVideoControlUnit::Set_UVCX_Property(unsigned selector, unsigned length, const void* buffer,
@@ -52,38 +54,38 @@ std::uint32_t QVUVCVideoControlUnit::Set_UVCX_Property(unsigned selector, unsign
         return kStatusMissingArgument;
     // The request record carries a writable pointer for both directions; an
     // outgoing request only reads from it.
-    return interface_->sendData(kUvcSetCur, const_cast<void*>(buffer), static_cast<int>(length),
+    return interface_->sendData(platform::usb::kVideoSetCur, const_cast<void*>(buffer), static_cast<int>(length),
                                 static_cast<int>(selector), unitId);
 }
 
 std::uint32_t QVUVCVideoControlUnit::Get_Min_UVCX_Property(unsigned selector, unsigned* length, void* buffer,
                                                            int unitId)
 {
-    return Read(kUvcGetMin, selector, length, buffer, unitId);
+    return Read(platform::usb::kVideoGetMin, selector, length, buffer, unitId);
 }
 
 std::uint32_t QVUVCVideoControlUnit::Get_Max_UVCX_Property(unsigned selector, unsigned* length, void* buffer,
                                                            int unitId)
 {
-    return Read(kUvcGetMax, selector, length, buffer, unitId);
+    return Read(platform::usb::kVideoGetMax, selector, length, buffer, unitId);
 }
 
 std::uint32_t QVUVCVideoControlUnit::Get_RES_UVCX_Property(unsigned selector, unsigned* length, void* buffer,
                                                            int unitId)
 {
-    return Read(kUvcGetRes, selector, length, buffer, unitId);
+    return Read(platform::usb::kVideoGetRes, selector, length, buffer, unitId);
 }
 
 std::uint32_t QVUVCVideoControlUnit::Get_Info_UVCX_Property(unsigned selector, unsigned* length, void* buffer,
                                                             int unitId)
 {
-    return Read(kUvcGetInfo, selector, length, buffer, unitId);
+    return Read(platform::usb::kVideoGetInfo, selector, length, buffer, unitId);
 }
 
 std::uint32_t QVUVCVideoControlUnit::Get_Default_UVCX_Property(unsigned selector, unsigned* length, void* buffer,
                                                                int unitId)
 {
-    return Read(kUvcGetDef, selector, length, buffer, unitId);
+    return Read(platform::usb::kVideoGetDef, selector, length, buffer, unitId);
 }
 
 int QVUVCVideoControlUnit::GetUnitIDFromGUIDString(const char* guidText) const

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uvc/IUvcDevice.h"
 #include "util/UsbId.h"
+#include "uvc/IUvcDevice.h"
 
 #include <memory>
 

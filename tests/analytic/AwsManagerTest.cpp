@@ -2,8 +2,8 @@
 #include "platform/clock/Clock.h"
 #include "support/S3TestServer.h"
 #include "support/ScopedEnv.h"
-#include "support/UploadSettings.h"
 #include "support/TempDir.h"
+#include "support/UploadSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -195,8 +195,8 @@ TEST_F(AwsManagerTest, WrongSecretIsRejectedAndNothingIsStored)
     settings_.secretAccessKey = corvane::test::kTestSecret;
     Apply();
     EXPECT_FALSE(AwsManager::DownLoadFileFromS3(kBucket, "logs/x.log"));
-    EXPECT_EQ(proxy_.Requests(), (std::vector<std::string>{"PUT /logs/x.log 403", "GET /?prefix=logs%2F 403",
-                                                           "GET /logs/x.log 404"}));
+    EXPECT_EQ(proxy_.Requests(),
+              (std::vector<std::string>{"PUT /logs/x.log 403", "GET /?prefix=logs%2F 403", "GET /logs/x.log 404"}));
 }
 
 TEST_F(AwsManagerTest, WrongRegionIsRejected)
@@ -261,9 +261,9 @@ TEST_P(ServerAnswerTest, EveryOperationFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ServerAnswerTest,
-                         testing::Values(StatusCase{403, 1, 0ms}, StatusCase{404, 1, 0ms},
-                                         StatusCase{400, 1, 0ms}, StatusCase{500, 11, kRetryBudget},
-                                         StatusCase{503, 11, kRetryBudget}, StatusCase{429, 11, kRetryBudget}),
+                         testing::Values(StatusCase{403, 1, 0ms}, StatusCase{404, 1, 0ms}, StatusCase{400, 1, 0ms},
+                                         StatusCase{500, 11, kRetryBudget}, StatusCase{503, 11, kRetryBudget},
+                                         StatusCase{429, 11, kRetryBudget}),
                          [](const auto& info) { return std::to_string(info.param.status); });
 
 TEST_F(StoreClientTest, ServerDownFailsAfterTheRetryBudget)

@@ -21,12 +21,8 @@ TEST(UriEncode, KeepsOnlyUnreservedCharactersAndOptionallySlashes)
         std::string encoded;
     };
     const Case cases[] = {
-        {"AZaz09-_.~", false, "AZaz09-_.~"},
-        {"a/b c", true, "a/b%20c"},
-        {"a/b c", false, "a%2Fb%20c"},
-        {"1+2=3&x", false, "1%2B2%3D3%26x"},
-        {"\xC3\xBC", false, "%C3%BC"},
-        {"", true, ""},
+        {"AZaz09-_.~", false, "AZaz09-_.~"}, {"a/b c", true, "a/b%20c"},    {"a/b c", false, "a%2Fb%20c"},
+        {"1+2=3&x", false, "1%2B2%3D3%26x"}, {"\xC3\xBC", false, "%C3%BC"}, {"", true, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UriEncode(c.text, c.keepSlash), c.encoded) << c.text;
@@ -36,8 +32,7 @@ TEST(CanonicalQuery, EncodesAndSortsByNameThenValue)
 {
     EXPECT_EQ(CanonicalQuery({{"prefix", "logs/2026 12"}}), "prefix=logs%2F2026%2012");
     EXPECT_EQ(CanonicalQuery({{"prefix", ""}}), "prefix=");
-    EXPECT_EQ(CanonicalQuery({{"prefix", "b"}, {"max-keys", "10"}, {"prefix", "a"}}),
-              "max-keys=10&prefix=a&prefix=b");
+    EXPECT_EQ(CanonicalQuery({{"prefix", "b"}, {"max-keys", "10"}, {"prefix", "a"}}), "max-keys=10&prefix=a&prefix=b");
 }
 
 TEST(AddressObject, NamesTheBucketsVirtualHost)
@@ -96,6 +91,7 @@ TEST(RetryStrategy, RetriesNetworkFailuresAndTransientStatusesTenTimes)
         long retries;
         bool retry;
     };
+    // clang-format off
     const Case cases[] = {
         {CURLE_COULDNT_CONNECT, 0, 0, true},    {CURLE_OPERATION_TIMEDOUT, 0, 9, true},
         {CURLE_RECV_ERROR, 0, 3, true},         {CURLE_COULDNT_CONNECT, 0, 10, false},
@@ -108,6 +104,7 @@ TEST(RetryStrategy, RetriesNetworkFailuresAndTransientStatusesTenTimes)
         {CURLE_OK, 404, 0, false},              {CURLE_OK, 501, 0, false},
         {CURLE_OK, 200, 0, false},              {CURLE_OK, 204, 0, false},
     };
+    // clang-format on
     const RetryStrategy strategy;
     for (const auto& c : cases)
         EXPECT_EQ(strategy.ShouldRetry(AttemptOutcome{c.curlCode, c.status}, c.retries), c.retry)
@@ -140,9 +137,9 @@ TEST(ParseListingKeys, EmptyListingIsNoKeysAndOtherDocumentsAreNothing)
 TEST(ObjectFileName, IsThePartAfterTheLastSlashWhenItNamesAFile)
 {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {"a/b/c.log", "c.log"}, {"c.log", "c.log"},  {"/c.log", "c.log"}, {"a/../c", "c"},
-        {"a/b/", std::nullopt}, {"", std::nullopt},  {"a/.", std::nullopt}, {"a/..", std::nullopt},
-        {".", std::nullopt},    {"..", std::nullopt}, {"a/...", "..."},     {".hidden", ".hidden"},
+        {"a/b/c.log", "c.log"}, {"c.log", "c.log"},   {"/c.log", "c.log"},   {"a/../c", "c"},
+        {"a/b/", std::nullopt}, {"", std::nullopt},   {"a/.", std::nullopt}, {"a/..", std::nullopt},
+        {".", std::nullopt},    {"..", std::nullopt}, {"a/...", "..."},      {".hidden", ".hidden"},
     };
     for (const auto& [key, name] : cases)
         EXPECT_EQ(ObjectFileName(key), name) << key;

@@ -1,5 +1,5 @@
-#include "analytic/S3Client.h"
 #include "analytic/S3Signing.h"
+#include "analytic/S3Client.h"
 
 #include <gtest/gtest.h>
 
@@ -91,15 +91,16 @@ TEST(SignRequestsForS3, ReproducesThePublishedGetObjectExample)
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     ASSERT_TRUE(curl);
     corvane::analytic::SignRequestsForS3(
-        curl.get(), AwsSettings{"AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "us-east-1", "", ""});
+        curl.get(),
+        AwsSettings{"AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "us-east-1", "", ""});
     curl_easy_setopt(curl.get(), CURLOPT_URL, "http://examplebucket.s3.amazonaws.com/test.txt");
     const std::string connectTo = "examplebucket.s3.amazonaws.com:80:127.0.0.1:" + std::to_string(recorder.Port());
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> connect(curl_slist_append(nullptr, connectTo.c_str()),
-                                                                       curl_slist_free_all);
+                                                                        curl_slist_free_all);
     curl_easy_setopt(curl.get(), CURLOPT_CONNECT_TO, connect.get());
     curl_slist* headers = curl_slist_append(nullptr, "Range: bytes=0-9");
-    headers = curl_slist_append(headers,
-                                "x-amz-content-sha256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    headers = curl_slist_append(
+        headers, "x-amz-content-sha256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     headers = curl_slist_append(headers, "x-amz-date: 20130524T000000Z");
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> ownedHeaders(headers, curl_slist_free_all);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);

@@ -61,21 +61,16 @@ TEST_P(CommandLineInfoExTest, Parses)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, CommandLineInfoExTest,
-    testing::Values(Case{{}, true, "", {}},
-                    Case{{"-h"}, true, kSyntax, {{"help", kUsage}}},
+    testing::Values(Case{{}, true, "", {}}, Case{{"-h"}, true, kSyntax, {{"help", kUsage}}},
                     Case{{"--help", "--force"}, true, kSyntax, {{"help", kUsage}, {"force", ""}}},
-                    Case{{"-h", "--bogus"}, false, kSyntax, {}},
-                    Case{{"-v"}, false, kSyntax, {}},
-                    Case{{"-f", "-f"}, false, kSyntax, {}},
-                    Case{{"-f", "--force"}, false, kSyntax, {}},
+                    Case{{"-h", "--bogus"}, false, kSyntax, {}}, Case{{"-v"}, false, kSyntax, {}},
+                    Case{{"-f", "-f"}, false, kSyntax, {}}, Case{{"-f", "--force"}, false, kSyntax, {}},
                     Case{{"--force", "-s"}, true, "", {{"force", ""}, {"stress", ""}}},
                     Case{{"--silentupdate", "--versioninfo"}, true, "", {{"silentupdate", ""}, {"versioninfo", ""}}},
                     Case{{"-fs"}, true, "", {{"force", ""}, {"stress", ""}}},
                     Case{{"--silentupdate", "--json"}, true, "", {{"silentupdate", ""}, {"json", ""}}},
-                    Case{{"--json", "--json"}, false, kSyntax, {}},
-                    Case{{"update"}, false, kSyntax, {}},
+                    Case{{"--json", "--json"}, false, kSyntax, {}}, Case{{"update"}, false, kSyntax, {}},
                     // Long names may be shortened while they stay unambiguous.
-                    Case{{"--silent"}, true, "", {{"silentupdate", ""}}},
-                    Case{{"--s"}, false, kSyntax, {}}));
+                    Case{{"--silent"}, true, "", {{"silentupdate", ""}}}, Case{{"--s"}, false, kSyntax, {}}));
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include "emulation/EmulatedUsbHost.h"
 #include "platform/usb/UsbHost.h"
 #include "product/UsbIds.h"
-#include "emulation/EmulatedUsbHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -214,9 +214,8 @@ TEST(CorvaGenUtil, OperatingSystemIsTheLinuxDistribution)
 TEST(CorvaGenUtil, PlatformUuidIsAnUpperCaseUuid)
 {
     const QString uuid = CorvaGenUtil::GetPlatformUUID();
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
-                    .match(uuid)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(uuid).hasMatch())
         << uuid.toStdString();
     EXPECT_EQ(CorvaGenUtil::GetPlatformUUID(), uuid);
 }

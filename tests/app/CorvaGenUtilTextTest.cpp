@@ -25,8 +25,8 @@ TEST(CorvaGenUtil, ExitCodeStringIsPercentDelimitedPrettyJson)
 TEST(CorvaGenUtil, ExitCodeIsFoundAgainInsideConsoleText)
 {
     for (const int code : {0, 1, 3, 21, 22, 23, -1}) {
-        const QString console = "Loading...\n2 devices found\n" + CorvaGenUtil::GenerateExitCodeString(code) +
-                                "Error sending debug log.";
+        const QString console =
+            "Loading...\n2 devices found\n" + CorvaGenUtil::GenerateExitCodeString(code) + "Error sending debug log.";
         int read = 99;
         EXPECT_TRUE(CorvaGenUtil::ReadExitCodeFromString(console, &read)) << code;
         EXPECT_EQ(read, code);
@@ -69,9 +69,9 @@ TEST(CorvaGenUtil, ConvertHexStringScansOneHexNumber)
         unsigned int value;
     };
     const Case cases[] = {
-        {"5C0A", true, 0x5C0A},      {"5c0a", true, 0x5C0A},   {"0x5C0A", true, 0x5C0A},
-        {"  0X1f", true, 0x1F},      {"12zz", true, 0x12},     {"FFFFFFFFF", true, 0xFFFFFFFF},
-        {"", false, 7},              {"VID_5C0A", false, 7},   {"zz", false, 7},
+        {"5C0A", true, 0x5C0A}, {"5c0a", true, 0x5C0A}, {"0x5C0A", true, 0x5C0A},
+        {"  0X1f", true, 0x1F}, {"12zz", true, 0x12},   {"FFFFFFFFF", true, 0xFFFFFFFF},
+        {"", false, 7},         {"VID_5C0A", false, 7}, {"zz", false, 7},
         {"0x", true, 0},
     };
     for (const auto& c : cases) {
@@ -101,7 +101,7 @@ TEST(CorvaGenUtil, CombineVideoPidNeedsBoth)
 TEST(CorvaGenUtil, IsCorvaDeviceComparesTheVendorIdAsANumber)
 {
     const std::pair<QString, bool> cases[] = {
-        {"5C0A", true}, {"5c0a", true}, {"0x5c0a", true}, {"05C0A", true},
+        {"5C0A", true},  {"5c0a", true},      {"0x5c0a", true}, {"05C0A", true},
         {"5C0B", false}, {"VID_5C0A", false}, {"", false},
     };
     for (const auto& [text, corva] : cases)
@@ -110,13 +110,15 @@ TEST(CorvaGenUtil, IsCorvaDeviceComparesTheVendorIdAsANumber)
 
 TEST(CorvaGenUtil, JsonRoundTripOfMapsAndLists)
 {
-    const QVariantMap object{{"name", "Corva"}, {"versions", QVariantList{1, "2.6", true}}, {"nested", QVariantMap{{"a", 1}}}};
+    const QVariantMap object{
+        {"name", "Corva"}, {"versions", QVariantList{1, "2.6", true}}, {"nested", QVariantMap{{"a", 1}}}};
     QString error;
     const QString text = CorvaGenUtil::JsonizeObject(object, &error);
     EXPECT_TRUE(error.isNull());
     EXPECT_TRUE(text.contains(u'\n'));
     EXPECT_FALSE(text.endsWith(u'\n'));
-    EXPECT_EQ(CorvaGenUtil::DejsonizeString(text, &error).toMap(), QJsonDocument::fromJson(text.toUtf8()).toVariant().toMap());
+    EXPECT_EQ(CorvaGenUtil::DejsonizeString(text, &error).toMap(),
+              QJsonDocument::fromJson(text.toUtf8()).toVariant().toMap());
     EXPECT_EQ(CorvaGenUtil::DejsonizeString("[1, \"b\"]").toList(), (QVariantList{1, "b"}));
     EXPECT_TRUE(error.isNull());
 }
@@ -142,12 +144,14 @@ TEST(CorvaGenUtil, DoesStringFindsTheSecondInTheFirst)
         QString string, part;
         bool caseSensitive, result;
     };
+    // clang-format off
     const Case cases[] = {
         {"Photo Booth", "Booth", true, true}, {"Photo Booth", "booth", true, false},
         {"Photo Booth", "booth", false, true}, {"Photo Booth", "Safari", false, false},
         {QString(), "a", false, false},       {"abc", QString(), false, false},
         {"abc", "", true, false},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(CorvaGenUtil::DoesString(c.string, c.part, c.caseSensitive), c.result)
             << c.string.toStdString() << " / " << c.part.toStdString();

@@ -17,16 +17,11 @@ TEST(CorvaGenUtil, ConvertVersionStringStoresOnlyTheComponentsPresent)
     };
     // -7 marks an out-pointer left untouched.
     const Case cases[] = {
-        {"", false, -7, -7, -7},
-        {"8", true, 8, -7, -7},
-        {"8.5", true, 8, 5, -7},
-        {"8.5.778", true, 8, 5, 778},
-        {"8.5.778.9", true, 8, 5, 778},
-        {"1..3", true, 1, 0, 3},
-        {"1.", true, 1, 0, -7},
-        {"v2.3b.x", true, 0, 3, 0},
-        {" 4.+5.-6", true, 4, 5, -6},
-        {"99999999999.1", true, INT_MAX, 1, -7},
+        {"", false, -7, -7, -7},        {"8", true, 8, -7, -7},
+        {"8.5", true, 8, 5, -7},        {"8.5.778", true, 8, 5, 778},
+        {"8.5.778.9", true, 8, 5, 778}, {"1..3", true, 1, 0, 3},
+        {"1.", true, 1, 0, -7},         {"v2.3b.x", true, 0, 3, 0},
+        {" 4.+5.-6", true, 4, 5, -6},   {"99999999999.1", true, INT_MAX, 1, -7},
     };
     for (const auto& c : cases) {
         int major = -7, minor = -7, build = -7;
@@ -45,9 +40,10 @@ TEST(CorvaGenUtil, CompareVersionStringComparesNumerically)
         int result;
     };
     const Case cases[] = {
-        {"1.2", "1.2.0", 0},      {"1.2.0", "1.2", 0},     {"1.10.0", "1.9.9", 1}, {"1.9.9", "1.10.0", -1},
-        {"", "1.0", -1},          {"", "", -1},            {"1.0", "", 1},         {"2", "1.99.99", 1},
-        {"1.2.3", "1.2.4", -1},   {"1.2.3.9", "1.2.3", 0}, {"0", "x", 0},          {"2.6.5012", "2.6.501", 1},
+        {"1.2", "1.2.0", 0},     {"1.2.0", "1.2", 0}, {"1.10.0", "1.9.9", 1},
+        {"1.9.9", "1.10.0", -1}, {"", "1.0", -1},     {"", "", -1},
+        {"1.0", "", 1},          {"2", "1.99.99", 1}, {"1.2.3", "1.2.4", -1},
+        {"1.2.3.9", "1.2.3", 0}, {"0", "x", 0},       {"2.6.5012", "2.6.501", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CorvaGenUtil::CompareVersionString(c.a, c.b), c.result)
@@ -57,8 +53,9 @@ TEST(CorvaGenUtil, CompareVersionStringComparesNumerically)
 TEST(CorvaGenUtil, PadVersionForLuWidensTheMinorNumber)
 {
     const std::pair<QString, QString> cases[] = {
-        {"2.1", "2.10"}, {"2.1.300", "2.10.300"}, {"8.5.778", "8.50.778"}, {"8", "8"},
-        {"2.10", "2.100"}, {"1.2.3.4", "1.20.3"}, {"", ""},                {"x.y", "0.00"},
+        {"2.1", "2.10"}, {"2.1.300", "2.10.300"}, {"8.5.778", "8.50.778"},
+        {"8", "8"},      {"2.10", "2.100"},       {"1.2.3.4", "1.20.3"},
+        {"", ""},        {"x.y", "0.00"},
     };
     for (const auto& [version, padded] : cases)
         EXPECT_EQ(CorvaGenUtil::PadVersionForLu(version), padded) << version.toStdString();
@@ -108,6 +105,7 @@ TEST(CorvaGenUtil, FirmwareOneDotOneWhenAListedComponentIsBelowTheMinimum)
         QString pid, video, audio, codec;
         bool result;
     };
+    // clang-format off
     const Case cases[] = {
         {"0C01_0C21", "2.6.5011", "", "", true},    {"0c01_0c21", "2.6.5011", "", "", true},
         {"0C01_0C21", "2.6.5012", "0.1", "0.1", false},
@@ -116,6 +114,7 @@ TEST(CorvaGenUtil, FirmwareOneDotOneWhenAListedComponentIsBelowTheMinimum)
         {"0C04_0C24", "1.1.200", "1.2", "2.0", false}, {"0C04_0C24", "", "1.2", "2.0", true},
         {"FFFF_FFFF", "0.1", "0.1", "0.1", false},  {"", "0.1", "0.1", "0.1", false},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(CorvaGenUtil::IsCorvaFirmwareVersionOneDotOne(c.pid, c.video, c.audio, c.codec), c.result)
             << c.pid.toStdString() << " " << c.video.toStdString() << " " << c.audio.toStdString() << " "

@@ -1,11 +1,11 @@
 #include "support/CameraTraffic.h"
 #include "support/TempDir.h"
 
-#include "platform/clock/Clock.h"
-#include "product/UsbIds.h"
 #include "emulation/CameraDescriptors.h"
 #include "emulation/CameraStateJson.h"
 #include "emulation/EmulatedUsbHost.h"
+#include "platform/clock/Clock.h"
+#include "product/UsbIds.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +74,13 @@ public:
 
     UsbStatus Set(std::uint8_t unit, std::uint8_t selector, std::vector<std::uint8_t> data)
     {
-        DeviceRequest request{0x21, 0x01, static_cast<std::uint16_t>(selector << 8),
-                              static_cast<std::uint16_t>(unit << 8), static_cast<std::uint16_t>(data.size()),
-                              data.data(), 0};
+        DeviceRequest request{0x21,
+                              0x01,
+                              static_cast<std::uint16_t>(selector << 8),
+                              static_cast<std::uint16_t>(unit << 8),
+                              static_cast<std::uint16_t>(data.size()),
+                              data.data(),
+                              0};
         return interface_->ControlRequest(request);
     }
 

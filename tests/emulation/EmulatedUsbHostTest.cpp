@@ -1,16 +1,16 @@
 #include "support/CameraTraffic.h"
 #include "support/TempDir.h"
 
+#include "emulation/CameraDescriptors.h"
+#include "emulation/EmulatedEnvironment.h"
+#include "emulation/EmulatedUsbHost.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/clock/Clock.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbHost.h"
-#include "product/UsbIds.h"
 #include "platform/usb/UsbStrings.h"
-#include "emulation/CameraDescriptors.h"
-#include "emulation/EmulatedEnvironment.h"
-#include "emulation/EmulatedUsbHost.h"
+#include "product/UsbIds.h"
 
 #include <gtest/gtest.h>
 
@@ -163,9 +163,13 @@ TEST_F(EmulatedUsbHostTest, StateFileCarriesAnUpdateToTheNextRun)
         std::unique_ptr<IUsbInterface> interface;
         ASSERT_EQ(device->CreateInterface(0, interface), kUsbSuccess);
         auto send = [&](std::uint8_t unit, std::uint8_t selector, std::vector<std::uint8_t> data) {
-            DeviceRequest request{0x21, 0x01, static_cast<std::uint16_t>(selector << 8),
-                                  static_cast<std::uint16_t>(unit << 8), static_cast<std::uint16_t>(data.size()),
-                                  data.data(), 0};
+            DeviceRequest request{0x21,
+                                  0x01,
+                                  static_cast<std::uint16_t>(selector << 8),
+                                  static_cast<std::uint16_t>(unit << 8),
+                                  static_cast<std::uint16_t>(data.size()),
+                                  data.data(),
+                                  0};
             return interface->ControlRequest(request);
         };
         ASSERT_EQ(send(kTestDebugUnitId, 3, {16, 0}), kUsbSuccess);
@@ -323,13 +327,13 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
     EXPECT_EQ(c.faults.eepromFailAlways, (std::set<std::uint16_t>{0x121}));
     EXPECT_TRUE(c.faults.eepromReadsEmpty);
 
-    for (const char* bad : {"[]", "{\"cameras\": [{\"productid\": 1}]}", "{\"cameras\": [{\"vendorId\": \"xyz\"}]}",
-                            "{\"cameras\": [{\"vendorId\": 70000}]}", "{\"cameras\": [{\"firmwareVersion\": \"2.5\"}]}",
-                            "{\"cameras\": [{\"faults\": {\"stallAtPiece\": 0}}]}",
-                            "{\"cameras\": [{\"faults\": {\"finalize\": \"maybe\"}}]}",
-                            "{\"cameras\": [{\"faults\": {\"eepromReadsEmpty\": 1}}]}",
-                            "{\"cameras\": [{}, {}]}", "{\"cameras\": [{\"ports\": [16]}]}", "not json",
-                            "{\"cameras\": [{\"latencyMs\": 1e999}]}"})
+    for (const char* bad :
+         {"[]", "{\"cameras\": [{\"productid\": 1}]}", "{\"cameras\": [{\"vendorId\": \"xyz\"}]}",
+          "{\"cameras\": [{\"vendorId\": 70000}]}", "{\"cameras\": [{\"firmwareVersion\": \"2.5\"}]}",
+          "{\"cameras\": [{\"faults\": {\"stallAtPiece\": 0}}]}",
+          "{\"cameras\": [{\"faults\": {\"finalize\": \"maybe\"}}]}",
+          "{\"cameras\": [{\"faults\": {\"eepromReadsEmpty\": 1}}]}", "{\"cameras\": [{}, {}]}",
+          "{\"cameras\": [{\"ports\": [16]}]}", "not json", "{\"cameras\": [{\"latencyMs\": 1e999}]}"})
         EXPECT_THROW(ParseProfile(bad), std::runtime_error) << bad;
 }
 

@@ -1,10 +1,10 @@
 #include "support/CameraTraffic.h"
 
-#include "platform/clock/Clock.h"
-#include "product/UsbIds.h"
-#include "platform/usb/UsbStrings.h"
 #include "emulation/CameraDescriptors.h"
+#include "platform/clock/Clock.h"
+#include "platform/usb/UsbStrings.h"
 #include "product/CameraImages.h"
+#include "product/UsbIds.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ namespace {
 
 Bytes Image(const std::string& version, std::size_t body = 100)
 {
-    const std::string text = corvane::product::WriteFirmwareImage({version, std::string(corvane::product::kFirmwareTag), body});
+    const std::string text =
+        corvane::product::WriteFirmwareImage({version, std::string(corvane::product::kFirmwareTag), body});
     return Bytes(text.begin(), text.end());
 }
 
@@ -132,8 +133,7 @@ TEST_F(VirtualCameraTest, StringsDecodeThroughTheirDescriptors)
     auto camera = Make();
     const auto product = GetDescriptor(*camera, 3, 2);
     const auto serial = GetDescriptor(*camera, 3, 3);
-    EXPECT_EQ(corvane::platform::usb::DecodeStringDescriptor(product.data.data(), product.data.size()),
-              "Corva Camera");
+    EXPECT_EQ(corvane::platform::usb::DecodeStringDescriptor(product.data.data(), product.data.size()), "Corva Camera");
     EXPECT_EQ(corvane::platform::usb::DecodeStringDescriptor(serial.data.data(), serial.data.size()), "CV0000000001");
     EXPECT_EQ(GetDescriptor(*camera, 3, 0).data, (Bytes{4, 3, 0x09, 0x04}));
     EXPECT_EQ(GetDescriptor(*camera, 3, 7).kind, Kind::Stall);
@@ -163,11 +163,11 @@ TEST_F(VirtualCameraTest, GetLenAnswersTwoBytesWhateverIsAsked)
 TEST_F(VirtualCameraTest, RequestsOutsideTheControlsStall)
 {
     auto camera = Make();
-    EXPECT_EQ(Xu(*camera, kGetCur, 7, 1, {}, 4).kind, Kind::Stall);                  // no such unit
-    EXPECT_EQ(Xu(*camera, kGetCur, kDeviceInfoUnitId, 2, {}, 4).kind, Kind::Stall);  // no such selector
-    EXPECT_EQ(Xu(*camera, kGetCur, kDeviceInfoUnitId, 1, {}, 8).kind, Kind::Stall);  // wrong length
+    EXPECT_EQ(Xu(*camera, kGetCur, 7, 1, {}, 4).kind, Kind::Stall); // no such unit
+    EXPECT_EQ(Xu(*camera, kGetCur, kDeviceInfoUnitId, 2, {}, 4).kind, Kind::Stall); // no such selector
+    EXPECT_EQ(Xu(*camera, kGetCur, kDeviceInfoUnitId, 1, {}, 8).kind, Kind::Stall); // wrong length
     EXPECT_EQ(Xu(*camera, kSetCur, kDeviceInfoUnitId, 1, {0, 0, 0, 0}).kind, Kind::Stall); // read-only
-    EXPECT_EQ(Xu(*camera, kSetCur, kAitCustomUnitId, 4, {1, 0}).kind, Kind::Stall);  // short payload
+    EXPECT_EQ(Xu(*camera, kSetCur, kAitCustomUnitId, 4, {1, 0}).kind, Kind::Stall); // short payload
     EXPECT_EQ(Xu(*camera, kSetCur, kAitCustomUnitId, 4, {9, 9, 9, 9, 9, 9, 9, 9}).kind, Kind::Stall); // unknown
     EXPECT_EQ(Xu(*camera, kSetCur, kAitCustomUnitId, 3, Bytes(32)).kind, Kind::Stall); // piece before initiate
 }

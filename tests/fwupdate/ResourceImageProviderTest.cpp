@@ -1,5 +1,5 @@
-#include "fwupdate/ImageDigests.h"
 #include "fwupdate/ResourceImageProvider.h"
+#include "fwupdate/ImageDigests.h"
 #include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
@@ -242,7 +242,9 @@ TEST_F(ResourceImageProviderTest, ClosedProviderHandsOutNothing)
 
 TEST_F(ResourceImageProviderTest, WritesTheImageToAFile)
 {
-    const std::string image("AIT\0\xFF" "842", 8);
+    const std::string image("AIT\0\xFF"
+                            "842",
+                            8);
     Image(image);
     ResourceImageProvider provider("VIDEO");
     ASSERT_TRUE(provider.Open());

@@ -2,6 +2,7 @@
 
 #include "emulation/CameraDescriptors.h"
 #include "emulation/VirtualCamera.h"
+#include "platform/usb/DeviceRequest.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,31 +16,32 @@ namespace corvane::test {
 using Bytes = std::vector<std::uint8_t>;
 
 // The class requests tests send.
-inline constexpr std::uint8_t kSetCur = 0x01;
-inline constexpr std::uint8_t kGetCur = 0x81;
-inline constexpr std::uint8_t kGetLen = 0x85;
-inline constexpr std::uint8_t kGetInfo = 0x86;
+inline constexpr std::uint8_t kSetCur = platform::usb::kVideoSetCur;
+inline constexpr std::uint8_t kGetCur = platform::usb::kVideoGetCur;
+inline constexpr std::uint8_t kGetLen = platform::usb::kVideoGetLen;
+inline constexpr std::uint8_t kGetInfo = platform::usb::kVideoGetInfo;
 
 // A class request to a unit of the camera's VideoControl interface, straight
 // to the virtual camera.
-inline emulation::CameraReply Xu(emulation::VirtualCamera& camera, std::uint8_t request,
-                                               std::uint8_t unit, std::uint8_t selector, Bytes data = {},
-                                               std::uint16_t length = 0)
+inline emulation::CameraReply Xu(emulation::VirtualCamera& camera, std::uint8_t request, std::uint8_t unit,
+                                 std::uint8_t selector, Bytes data = {}, std::uint16_t length = 0)
 {
     const bool in = request != kSetCur;
     const emulation::SetupPacket setup{
-        static_cast<std::uint8_t>(in ? 0xA1 : 0x21), request, static_cast<std::uint16_t>(selector << 8),
-        static_cast<std::uint16_t>(unit << 8), static_cast<std::uint16_t>(in ? length : data.size())};
+        in ? platform::usb::kRequestClassInterfaceIn : platform::usb::kRequestClassInterfaceOut, request,
+        static_cast<std::uint16_t>(selector << 8), static_cast<std::uint16_t>(unit << 8),
+        static_cast<std::uint16_t>(in ? length : data.size())};
     return camera.Transfer(camera.Connection(), setup, data);
 }
 
 // A standard GET_DESCRIPTOR, straight to the virtual camera.
-inline emulation::CameraReply GetDescriptor(emulation::VirtualCamera& camera,
-                                                          std::uint8_t type, std::uint8_t index,
-                                                          std::uint16_t length = 255)
+inline emulation::CameraReply GetDescriptor(emulation::VirtualCamera& camera, std::uint8_t type, std::uint8_t index,
+                                            std::uint16_t length = 255)
 {
     return camera.Transfer(camera.Connection(),
-                           {0x80, 0x06, static_cast<std::uint16_t>(type << 8 | index), 0, length}, {});
+                           {platform::usb::kRequestStandardDeviceIn, platform::usb::kRequestGetDescriptor,
+                            static_cast<std::uint16_t>(type << 8 | index), 0, length},
+                           {});
 }
 
 // The firmware transfer's commands and the reboot, as the camera takes them.
@@ -48,8 +50,7 @@ inline const Bytes kFinalize{1, 1, 0, 0, 0, 0, 0, 0};
 inline const Bytes kReboot{1, 0, 0, 0};
 
 // The class requests (extension-unit traffic) the camera has received.
-inline std::vector<emulation::ReceivedRequest> ClassRequests(
-    emulation::VirtualCamera& camera)
+inline std::vector<emulation::ReceivedRequest> ClassRequests(emulation::VirtualCamera& camera)
 {
     std::vector<emulation::ReceivedRequest> requests;
     for (auto& request : camera.Requests()) {
@@ -60,8 +61,7 @@ inline std::vector<emulation::ReceivedRequest> ClassRequests(
 }
 
 // The class requests received since the last call, which forgets them.
-inline std::vector<emulation::ReceivedRequest> TakeClassRequests(
-    emulation::VirtualCamera& camera)
+inline std::vector<emulation::ReceivedRequest> TakeClassRequests(emulation::VirtualCamera& camera)
 {
     auto requests = ClassRequests(camera);
     camera.ClearRequests();
@@ -70,13 +70,14 @@ inline std::vector<emulation::ReceivedRequest> TakeClassRequests(
 
 // The writes (SET_CUR) the camera received to one control of one unit, in
 // order, and only those.
-inline std::vector<Bytes> Writes(const std::vector<emulation::ReceivedRequest>& requests,
-                                 std::uint8_t unit, std::uint8_t selector)
+inline std::vector<Bytes> Writes(const std::vector<emulation::ReceivedRequest>& requests, std::uint8_t unit,
+                                 std::uint8_t selector)
 {
     std::vector<Bytes> writes;
     for (const auto& request : requests) {
-        if (request.setup.bmRequestType == 0x21 && request.setup.bRequest == 0x01 &&
-            request.setup.wValue >> 8 == selector && request.setup.wIndex >> 8 == unit)
+        if (request.setup.bmRequestType == platform::usb::kRequestClassInterfaceOut &&
+            request.setup.bRequest == kSetCur && request.setup.wValue >> 8 == selector &&
+            request.setup.wIndex >> 8 == unit)
             writes.push_back(request.data);
     }
     return writes;

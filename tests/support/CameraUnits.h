@@ -1,9 +1,9 @@
 #pragma once
 
+#include "emulation/CameraDescriptors.h"
 #include "fwupdate/backend/S19Image.h"
 #include "platform/bundle/Bundle.h"
 #include "product/UsbIds.h"
-#include "emulation/CameraDescriptors.h"
 #include "util/UsbId.h"
 #include "util/guid.h"
 

@@ -71,8 +71,7 @@ int ChildProcess::Stop()
     int status = -1;
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
         pid_ = -1;
     }
     if (output_ >= 0) {

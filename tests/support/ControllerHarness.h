@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/FakeTask.h"
 #include "fwupdate/IUpdateController.h"
 #include "fwupdate/controller/ControllerServices.h"
 #include "platform/clock/Clock.h"
+#include "support/FakeTask.h"
 #include "support/RecordingLog.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/clock/Clock.h"
-#include "platform/usb/UsbHost.h"
 #include "emulation/CameraDescriptors.h"
 #include "emulation/EmulatedEnvironment.h"
 #include "emulation/EmulatedUsbHost.h"
+#include "platform/clock/Clock.h"
+#include "platform/usb/UsbHost.h"
 #include "support/CameraTraffic.h"
 
 #include <gtest/gtest.h>
@@ -55,10 +55,7 @@ public:
     }
 
     // The firmware data pieces received.
-    std::vector<Bytes> Pieces(std::size_t index = 0)
-    {
-        return Writes(emulation::kAitCustomUnitId, 3, index);
-    }
+    std::vector<Bytes> Pieces(std::size_t index = 0) { return Writes(emulation::kAitCustomUnitId, 3, index); }
 
     // The virtual time spent waiting so far.
     platform::IClock::Duration Slept() const { return clock->Slept(); }

@@ -49,15 +49,13 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 int Wait(pid_t pid)
 {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
 
-StartedProgram::StartedProgram(const std::vector<std::string>& argv, const Environment& changes)
-    : name_(argv.at(0))
+StartedProgram::StartedProgram(const std::vector<std::string>& argv, const Environment& changes) : name_(argv.at(0))
 {
     int out[2];
     int err[2];

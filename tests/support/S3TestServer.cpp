@@ -22,12 +22,18 @@ std::vector<std::string> StoreCommand(const TempDir& directory, const std::vecto
 std::vector<std::string> ProxyCommand(const TempDir& directory, const SigV4Proxy::Options& options)
 {
     // Debian's interpreter, which has the python3-botocore package.
-    std::vector<std::string> argv{"/usr/bin/python3", kServerDir + "/sigv4-proxy.py",
-                                  "--upstream", std::to_string(options.upstreamPort),
-                                  "--access-key", kTestAccessKey,
-                                  "--secret", kTestSecret,
-                                  "--region", kTestRegion,
-                                  "--log", (directory.Path() / "requests.log").string()};
+    std::vector<std::string> argv{"/usr/bin/python3",
+                                  kServerDir + "/sigv4-proxy.py",
+                                  "--upstream",
+                                  std::to_string(options.upstreamPort),
+                                  "--access-key",
+                                  kTestAccessKey,
+                                  "--secret",
+                                  kTestSecret,
+                                  "--region",
+                                  kTestRegion,
+                                  "--log",
+                                  (directory.Path() / "requests.log").string()};
     if (options.answer) {
         argv.insert(argv.end(), {"--answer", std::to_string(*options.answer)});
         if (options.answerCount)

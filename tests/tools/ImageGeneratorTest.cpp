@@ -31,8 +31,8 @@ std::string ReadFile(const std::filesystem::path& path)
 std::string Generate(const TempDir& dir, const std::string& arguments)
 {
     const auto out = dir / "image";
-    const std::string command = std::string(CORVA_MAKE_IMAGES) + " " + arguments.substr(0, arguments.find(' ')) +
-                                " '" + out.string() + "'" + arguments.substr(arguments.find(' '));
+    const std::string command = std::string(CORVA_MAKE_IMAGES) + " " + arguments.substr(0, arguments.find(' ')) + " '" +
+                                out.string() + "'" + arguments.substr(arguments.find(' '));
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return ReadFile(out);
 }
@@ -168,8 +168,8 @@ TEST(ImageGenerator, ListsTheDigestsOfTheImagesAsTheProgramReadsThem)
     const auto video = dir.Write("VIDEO.bin", "AIT842 video");
     const auto eeprom = dir.Write("EEPROM.bin", "S0 eeprom");
     const auto list = dir / "SHA256SUMS";
-    const std::string command = std::string(CORVA_MAKE_IMAGES) + " digests '" + list.string() + "' '" +
-                                video.string() + "' '" + eeprom.string() + "'";
+    const std::string command = std::string(CORVA_MAKE_IMAGES) + " digests '" + list.string() + "' '" + video.string() +
+                                "' '" + eeprom.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const auto digests = corvane::fwupdate::ReadImageDigests(list);
     ASSERT_TRUE(digests);

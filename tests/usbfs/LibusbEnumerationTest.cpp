@@ -1,7 +1,7 @@
-#include "product/UsbIds.h"
 #include "emulation/CameraDescriptors.h"
 #include "emulation/EmulatedEnvironment.h"
 #include "emulation/EmulatedUsbHost.h"
+#include "product/UsbIds.h"
 #include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "uvc/QVCUVCInterface.h"

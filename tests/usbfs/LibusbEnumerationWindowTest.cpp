@@ -1,8 +1,8 @@
 // A camera opened while the kernel is still enumerating it, as the tasks do
 // when a camera comes back from its reboot: no configuration yet, its
 // interfaces without a driver, uvcvideo binding meanwhile.
-#include "product/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
+#include "product/UsbIds.h"
 #include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "util/guid.h"

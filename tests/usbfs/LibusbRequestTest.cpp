@@ -1,6 +1,6 @@
 #include "platform/usb/CameraLock.h"
-#include "product/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
+#include "product/UsbIds.h"
 #include "support/CameraTraffic.h"
 #include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"

@@ -2,8 +2,8 @@
 // completes URBs from its own thread and lets a discard cancel one that
 // waits, as the kernel does.
 #include "platform/clock/Clock.h"
-#include "product/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
+#include "product/UsbIds.h"
 #include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "util/guid.h"

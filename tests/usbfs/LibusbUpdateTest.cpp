@@ -1,17 +1,17 @@
 // A whole update through the engine on the libusb backend: the controller,
 // the registered camera tasks and the UVC layer talk usbfs to the virtual
 // camera, which reboots twice on the way.
-#include "support/ObservingClock.h"
+#include "emulation/EmulatedEnvironment.h"
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/ResourceImageProvider.h"
 #include "fwupdate/backend/RegisterBackend.h"
 #include "fwupdate/backend/S19Image.h"
 #include "fwupdate/controller/UpdateController.h"
 #include "platform/bundle/Bundle.h"
-#include "product/UsbIds.h"
 #include "platform/usb/UsbStatus.h"
-#include "emulation/EmulatedEnvironment.h"
+#include "product/UsbIds.h"
 #include "support/CameraUnits.h"
+#include "support/ObservingClock.h"
 #include "usbfs/UsbfsFixture.h"
 
 #include <gtest/gtest.h>

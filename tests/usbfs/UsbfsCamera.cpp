@@ -13,7 +13,6 @@
 
 namespace corvane::test {
 
-
 namespace {
 
 constexpr std::size_t kSetupSize = 8;
@@ -422,8 +421,7 @@ UsbfsCamera::Answer UsbfsCamera::KernelDriverIoctl(Node& node, int interface, un
 
 bool UsbfsCamera::BindVideoDriver(Node& node)
 {
-    if (node.stage != EnumerationStage::Bound ||
-        camera_->Properties().productId == product::kCameraRecoveryProductId)
+    if (node.stage != EnumerationStage::Bound || camera_->Properties().productId == product::kCameraRecoveryProductId)
         return false;
     bool bound = false;
     for (const auto& [number, subclass] : interfaces_) {

@@ -7,7 +7,6 @@
 
 namespace corvane::test {
 
-
 namespace {
 
 // Sysfs has to catch up with a camera that comes back after a reboot on the

@@ -1,6 +1,7 @@
 #include "usbfs/UvcVideoNode.h"
 
 #include "emulation/CameraDescriptors.h"
+#include "platform/usb/DeviceRequest.h"
 #include "usbfs/UmockdevData.h"
 
 #include <linux/uvcvideo.h>
@@ -13,15 +14,8 @@
 
 namespace corvane::test {
 
-
 namespace {
 
-constexpr std::uint8_t kSetCur = 0x01;
-constexpr std::uint8_t kGetCur = 0x81;
-constexpr std::uint8_t kGetMin = 0x82;
-constexpr std::uint8_t kGetDef = 0x87;
-constexpr std::uint8_t kGetLen = 0x85;
-constexpr std::uint8_t kGetInfo = 0x86;
 constexpr std::uint8_t kInfoGet = 0x01;
 constexpr std::uint8_t kInfoSet = 0x02;
 // The interface's request error code control.
@@ -88,11 +82,12 @@ bool UvcVideoNode::Advertised(std::uint8_t unit, std::uint8_t selector) const
 
 int UvcVideoNode::Send(std::uint8_t unit, std::uint8_t selector, std::uint8_t query, std::vector<std::uint8_t>& data)
 {
-    const bool in = query != kSetCur;
-    const emulation::SetupPacket setup{static_cast<std::uint8_t>(in ? 0xA1 : 0x21), query,
-                                      static_cast<std::uint16_t>(selector << 8),
-                                      static_cast<std::uint16_t>(unit << 8 | emulation::kVideoControlInterface),
-                                      static_cast<std::uint16_t>(data.size())};
+    const bool in = query != platform::usb::kVideoSetCur;
+    const emulation::SetupPacket setup{in ? platform::usb::kRequestClassInterfaceIn
+                                          : platform::usb::kRequestClassInterfaceOut,
+                                       query, static_cast<std::uint16_t>(selector << 8),
+                                       static_cast<std::uint16_t>(unit << 8 | emulation::kVideoControlInterface),
+                                       static_cast<std::uint16_t>(data.size())};
     const auto reply = camera_->Transfer(connection_, setup, in ? std::span<const std::uint8_t>() : data);
     switch (reply.kind) {
     case emulation::CameraReply::Kind::Gone:
@@ -121,7 +116,8 @@ int UvcVideoNode::Query(std::uint8_t unit, std::uint8_t selector, std::uint8_t q
     if (known == controls_.end()) {
         std::vector<std::uint8_t> length(2);
         std::vector<std::uint8_t> info(1);
-        if (Send(unit, selector, kGetLen, length) != 0 || Send(unit, selector, kGetInfo, info) != 0)
+        if (Send(unit, selector, platform::usb::kVideoGetLen, length) != 0 ||
+            Send(unit, selector, platform::usb::kVideoGetInfo, info) != 0)
             return -ENOENT;
         known = controls_
                     .emplace(std::make_pair(unit, selector),
@@ -131,15 +127,15 @@ int UvcVideoNode::Query(std::uint8_t unit, std::uint8_t selector, std::uint8_t q
     const ControlInfo& control = known->second;
     std::uint16_t expected = control.size;
     bool allowed = true;
-    if (query == kGetLen)
+    if (query == platform::usb::kVideoGetLen)
         expected = 2;
-    else if (query == kGetInfo)
+    else if (query == platform::usb::kVideoGetInfo)
         expected = 1;
-    else if (query == kGetCur)
+    else if (query == platform::usb::kVideoGetCur)
         allowed = (control.info & kInfoGet) != 0;
-    else if (query == kSetCur)
+    else if (query == platform::usb::kVideoSetCur)
         allowed = (control.info & kInfoSet) != 0;
-    else if (query < kGetMin || query > kGetDef)
+    else if (query < platform::usb::kVideoGetMin || query > platform::usb::kVideoGetDef)
         return -EINVAL;
     if (size != expected)
         return -ENOBUFS;
@@ -150,7 +146,7 @@ int UvcVideoNode::Query(std::uint8_t unit, std::uint8_t selector, std::uint8_t q
         return result;
     // The driver asks the camera why; this camera stalls that too.
     std::vector<std::uint8_t> code(1);
-    const int why = Send(0, kErrorCodeControl, kGetCur, code);
+    const int why = Send(0, kErrorCodeControl, platform::usb::kVideoGetCur, code);
     return why != 0 ? why : -EPIPE;
 }
 
@@ -179,10 +175,10 @@ gboolean UvcVideoNode::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, 
                 result = -EFAULT;
             } else {
                 std::vector<std::uint8_t> bytes(query.size);
-                if (query.query == kSetCur && data)
+                if (query.query == platform::usb::kVideoSetCur && data)
                     std::memcpy(bytes.data(), data->data, bytes.size());
                 result = node->Query(query.unit, query.selector, query.query, query.size, bytes);
-                if (result == 0 && query.query != kSetCur && data)
+                if (result == 0 && query.query != platform::usb::kVideoSetCur && data)
                     std::memcpy(data->data, bytes.data(), bytes.size());
             }
         }

@@ -1,9 +1,10 @@
 // The video driver's path under umockdev: extension-unit requests through
 // the camera's video node, what falls back to libusb, and the node's life
 // as uvcvideo lets the camera go and takes it back.
-#include "product/UsbIds.h"
-#include "platform/usb/UsbStatus.h"
 #include "emulation/CameraDescriptors.h"
+#include "platform/usb/UsbStatus.h"
+#include "product/UsbIds.h"
+#include "support/CameraTraffic.h"
 #include "support/CameraUnits.h"
 #include "usbfs/UsbfsFixture.h"
 #include "util/MacPnpProvider.h"
@@ -29,7 +30,10 @@ using namespace corvane::emulation;
 using namespace corvane::product;
 using corvane::test::kCamera;
 using corvane::test::kDeviceInfo;
+using corvane::test::kGetCur;
+using corvane::test::kGetLen;
 using corvane::test::kRecoveryCamera;
+using corvane::test::kSetCur;
 using corvane::test::kTestDebug;
 using corvane::test::UsbfsIoctl;
 using corvane::test::UsbfsTest;
@@ -41,10 +45,6 @@ using corvane::uvc::UvcDeviceFactory;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-constexpr std::uint8_t kSetCur = 0x01;
-constexpr std::uint8_t kGetCur = 0x81;
-constexpr std::uint8_t kGetLen = 0x85;
 
 bool Claims(const std::vector<UsbfsIoctl>& ioctls)
 {

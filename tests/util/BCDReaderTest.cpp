@@ -1,7 +1,7 @@
+#include "util/BCDReader.h"
+#include "emulation/EmulatedUsbHost.h"
 #include "platform/usb/UsbHost.h"
 #include "product/UsbIds.h"
-#include "emulation/EmulatedUsbHost.h"
-#include "util/BCDReader.h"
 
 #include <gtest/gtest.h>
 

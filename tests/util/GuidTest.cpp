@@ -43,14 +43,10 @@ TEST(Guid, RejectsMalformedTexts)
         std::string message;
     };
     const Case cases[] = {
-        {"{69678ee4-410f-40db-a850-7420d7d8240e}", length},
-        {"69678ee4-410f-40db-a850-7420d7d8240", length},
-        {"69678ee4-410f-40db-a850-7420d7d8240e0", length},
-        {"", length},
-        {"x9678ee4-410f-40db-a850-7420d7d8240e", parse},
-        {"69678ee4-410f-40db-a850-74z0d7d8240e", parse},
-        {"69678ee4+410f-40db-a850-7420d7d8240e", parse},
-        {"69678ee4-410f-40db-a8507-420d7d8240e", parse},
+        {"{69678ee4-410f-40db-a850-7420d7d8240e}", length}, {"69678ee4-410f-40db-a850-7420d7d8240", length},
+        {"69678ee4-410f-40db-a850-7420d7d8240e0", length},  {"", length},
+        {"x9678ee4-410f-40db-a850-7420d7d8240e", parse},    {"69678ee4-410f-40db-a850-74z0d7d8240e", parse},
+        {"69678ee4+410f-40db-a850-7420d7d8240e", parse},    {"69678ee4-410f-40db-a8507-420d7d8240e", parse},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseError(c.text), c.message) << c.text;

@@ -1,8 +1,8 @@
+#include "util/MacPnpProvider.h"
+#include "emulation/EmulatedUsbHost.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/usb/UsbHost.h"
 #include "product/UsbIds.h"
-#include "emulation/EmulatedUsbHost.h"
-#include "util/MacPnpProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -61,10 +61,10 @@ TEST(MacPnpProvider, DevicePathText)
         std::uint16_t vendor, product;
         const char* path;
     };
-    for (const auto& c : {Case{0x01200000, 0x5C0A, 0x0C01, "\\\\?\\LOC_18874368&VID_5c0a&PID_0c01"},
-                          Case{static_cast<std::int32_t>(0x80100000u), 0x5C0A, 0x0012,
-                               "\\\\?\\LOC_-2146435072&VID_5c0a&PID_0012"},
-                          Case{0, 0xABCD, 0xEF01, "\\\\?\\LOC_0&VID_abcd&PID_ef01"}})
+    for (const auto& c :
+         {Case{0x01200000, 0x5C0A, 0x0C01, "\\\\?\\LOC_18874368&VID_5c0a&PID_0c01"},
+          Case{static_cast<std::int32_t>(0x80100000u), 0x5C0A, 0x0012, "\\\\?\\LOC_-2146435072&VID_5c0a&PID_0012"},
+          Case{0, 0xABCD, 0xEF01, "\\\\?\\LOC_0&VID_abcd&PID_ef01"}})
         EXPECT_EQ(MacPnpProvider::DevicePath(c.location, c.vendor, c.product), c.path);
 }
 

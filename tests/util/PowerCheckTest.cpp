@@ -79,8 +79,7 @@ TEST_P(PowerCheck, DecidesOnTheFirstHostBattery)
 INSTANTIATE_TEST_SUITE_P(
     Hosts, PowerCheck,
     testing::Values(
-        PowerCase{"NoSupplies", {}, true},
-        PowerCase{"DesktopWithOneAdapter", {kMains}, true},
+        PowerCase{"NoSupplies", {}, true}, PowerCase{"DesktopWithOneAdapter", {kMains}, true},
         PowerCase{"SingleLowBatteryIsNotLookedAt", {Battery("BAT0", "10", "Discharging")}, true},
         PowerCase{"LaptopAtHalfDischarging", {kMains, Battery("BAT0", "50", "Discharging")}, false},
         PowerCase{"LaptopAboveHalf", {kMains, Battery("BAT0", "51", "Discharging")}, true},

@@ -1,5 +1,5 @@
-#include "util/MacError.h"
 #include "util/Result.h"
+#include "util/MacError.h"
 
 #include <gtest/gtest.h>
 

@@ -32,11 +32,11 @@ TEST(TextConversion, ConvertsBothWays)
 TEST(TextConversion, MalformedUtf8IsARangeError)
 {
     const std::string inputs[] = {
-        "\x80",             // a continuation byte without a lead
-        "\xC3",             // cut short
-        "abc\xE2\x82",      // cut short at the end
-        "\xC0\xAF",         // overlong
-        "\xED\xA0\x80",     // an encoded surrogate
+        "\x80", // a continuation byte without a lead
+        "\xC3", // cut short
+        "abc\xE2\x82", // cut short at the end
+        "\xC0\xAF", // overlong
+        "\xED\xA0\x80", // an encoded surrogate
         "\xF4\x90\x80\x80", // beyond U+10FFFF
         "\xFF",
     };
@@ -53,9 +53,9 @@ TEST(TextConversion, MalformedUtf8IsARangeError)
 TEST(TextConversion, MalformedUtf16IsARangeError)
 {
     const std::wstring inputs[] = {
-        {0xD83D},              // a lead surrogate at the end
-        {0xD83D, L'a'},        // a lead surrogate without its trail
-        {L'a', 0xDCF7},        // a trail surrogate alone
+        {0xD83D}, // a lead surrogate at the end
+        {0xD83D, L'a'}, // a lead surrogate without its trail
+        {L'a', 0xDCF7}, // a trail surrogate alone
         {static_cast<wchar_t>(0x1F4F7)}, // not a 16-bit unit
     };
     for (const auto& input : inputs) {

@@ -1,5 +1,5 @@
-#include "support/TempDir.h"
 #include "util/TextFileLogProvider.h"
+#include "support/TempDir.h"
 #include "util/Timestamp.h"
 
 #include <gmock/gmock.h>
@@ -16,12 +16,12 @@
 #include <unistd.h>
 #include <vector>
 
-using corvane::test::TempDir;
-using testing::MatchesRegex;
 using corvane::platform::FileDescriptor;
+using corvane::test::TempDir;
 using corvane::util::LogLevel;
 using corvane::util::OpenedLogFile;
 using corvane::util::TextFileLogProvider;
+using testing::MatchesRegex;
 
 namespace {
 

@@ -136,7 +136,7 @@ inline std::vector<std::uint8_t> ExtensionUnit(std::uint8_t unitId, std::vector<
     std::vector<std::uint8_t> d{0, 0x24, 6, unitId};
     for (int i = 0; i < 16; ++i)
         d.push_back(static_cast<std::uint8_t>(guidSeed + i));
-    d.push_back(3);    // bNumControls
+    d.push_back(3); // bNumControls
     d.push_back(pins); // bNrInPins
     for (int i = 0; i < pins; ++i)
         d.push_back(2);

@@ -52,14 +52,13 @@ std::string Text(const ExtensionUnitInfo& info, int i)
 
 TEST(QVCUVCInterface, RecordsExtensionUnitsWithTextAndCanonicalBytes)
 {
-    auto device = Camera({kHeader, ExtensionUnit(4, {0x0C, 0x00, 0x01}, 1, 0x10),
-                          ExtensionUnit(6, {0x1C}, 2, 0xA0)});
+    auto device = Camera({kHeader, ExtensionUnit(4, {0x0C, 0x00, 0x01}, 1, 0x10), ExtensionUnit(6, {0x1C}, 2, 0xA0)});
     QVCUVCInterface interface(&device);
     const auto info = interface.getExtensionUnitInfo();
     ASSERT_EQ(info.count, 2);
     EXPECT_EQ(Text(info, 0), "13121110-1514-1716-1819-1a1b1c1d1e1f");
     EXPECT_EQ(info.guidBytes[0], (std::array<std::uint8_t, 16>{0x13, 0x12, 0x11, 0x10, 0x15, 0x14, 0x17, 0x16, 0x18,
-                                                              0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f}));
+                                                               0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f}));
     EXPECT_EQ(info.unitIds[0], 4);
     EXPECT_EQ(info.numControls[0], 3);
     // bNrInPins 1, bControlSize 3: three slots from bytes 25 to 27.
@@ -91,8 +90,8 @@ TEST(QVCUVCInterface, TerminalAndProcessingUnitBitmapsFollowTheirControlSize)
         std::uint64_t terminalControls, unitControls;
     };
     for (const auto& c : std::vector<Case>{
-             {CameraTerminal(2, {0xFF, 0xFF, 0xFF}), ProcessingUnit(3, {0xFF, 0xFF, 0xFF}),
-              0x01'02'0000FFFFull, 0x02'03'0003FFFFull},
+             {CameraTerminal(2, {0xFF, 0xFF, 0xFF}), ProcessingUnit(3, {0xFF, 0xFF, 0xFF}), 0x01'02'0000FFFFull,
+              0x02'03'0003FFFFull},
              {CameraTerminal(3, {0x01, 0x02, 0xFF}), ProcessingUnit(1, {0x7F, 0xFF}), 0x01'03'00070201ull,
               0x02'01'0000007Full},
              {CameraTerminal(0, {}), ProcessingUnit(2, {0x01, 0x80}), 0x01'00'00000000ull, 0x02'02'00008001ull},

@@ -23,7 +23,8 @@ struct Fixture {
     {
         device.configuration = Configuration({InterfaceDescriptor(0, 14, 1),
                                               {13, 0x24, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1},
-                                              ExtensionUnit(8, {0x05}), ExtensionUnit(6, {0x1C}, 1, 0xA0)});
+                                              ExtensionUnit(8, {0x05}),
+                                              ExtensionUnit(6, {0x1C}, 1, 0xA0)});
         unit = std::make_unique<QVUVCVideoControlUnit>(std::make_unique<QVCUVCInterface>(&device));
         device.log.clear();
     }
@@ -36,9 +37,9 @@ TEST(QVUVCVideoControlUnit, SizeQueryAsksTwoBytesOnlyForSelectorsOneAndThreeOfUn
         int unit;
         const char* request;
     };
-    for (const auto& c : {Case{1, 8, "A1 85 0100 0800 2"}, Case{3, 8, "A1 85 0300 0800 2"},
-                          Case{2, 8, "A1 85 0200 0800 4"}, Case{1, 6, "A1 85 0100 0600 4"},
-                          Case{3, 6, "A1 85 0300 0600 4"}}) {
+    for (const auto& c :
+         {Case{1, 8, "A1 85 0100 0800 2"}, Case{3, 8, "A1 85 0300 0800 2"}, Case{2, 8, "A1 85 0200 0800 4"},
+          Case{1, 6, "A1 85 0100 0600 4"}, Case{3, 6, "A1 85 0300 0600 4"}}) {
         Fixture f;
         f.device.answer = {0x20, 0x00};
         unsigned length = 0;

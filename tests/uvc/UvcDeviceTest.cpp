@@ -1,11 +1,11 @@
+#include "emulation/CameraDescriptors.h"
+#include "emulation/EmulatedUsbHost.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/clock/Clock.h"
 #include "platform/usb/UsbHost.h"
 #include "product/UsbIds.h"
-#include "emulation/CameraDescriptors.h"
-#include "emulation/EmulatedUsbHost.h"
-#include "uvc/MacUvcDevice.h"
 #include "support/CameraUnits.h"
+#include "uvc/MacUvcDevice.h"
 #include "uvc/UvcDeviceFactory.h"
 
 #include <gtest/gtest.h>
@@ -109,9 +109,9 @@ TEST_F(UvcDeviceTest, ReadsReachTheCameraAsLengthQueryThenCurrentValue)
         std::uint8_t selector;
         std::uint16_t unitId, lenLength, length;
     };
-    for (const auto& c : {Case{&kDeviceInfo, 1, kDeviceInfoUnitId, 2, 4},
-                          Case{&kDeviceInfo, 3, kDeviceInfoUnitId, 2, 2},
-                          Case{&kAitCustom, 5, kAitCustomUnitId, 4, 8}, Case{&kTestDebug, 4, kTestDebugUnitId, 4, 1}}) {
+    for (const auto& c :
+         {Case{&kDeviceInfo, 1, kDeviceInfoUnitId, 2, 4}, Case{&kDeviceInfo, 3, kDeviceInfoUnitId, 2, 2},
+          Case{&kAitCustom, 5, kAitCustomUnitId, 4, 8}, Case{&kTestDebug, 4, kTestDebugUnitId, 4, 1}}) {
         auto device = Open();
         Bytes value(32, 0xEE);
         const auto result = device->GetXuControl(*c.unit, c.selector, value);
@@ -146,10 +146,10 @@ TEST_F(UvcDeviceTest, WritesReachTheCameraExactly)
     Bytes piece(32);
     for (std::size_t i = 0; i < piece.size(); ++i)
         piece[i] = static_cast<std::uint8_t>(i);
-    for (const auto& c : {Case{&kAitCustom, 4, kAitCustomUnitId, {1, 0, 0, 1, 0, 0, 0, 0}},
-                          Case{&kAitCustom, 3, kAitCustomUnitId, piece},
-                          Case{&kTestDebug, 3, kTestDebugUnitId, {0x21, 0x01}},
-                          Case{&kTestDebug, 4, kTestDebugUnitId, {0xAA}}}) {
+    for (const auto& c :
+         {Case{&kAitCustom, 4, kAitCustomUnitId, {1, 0, 0, 1, 0, 0, 0, 0}},
+          Case{&kAitCustom, 3, kAitCustomUnitId, piece}, Case{&kTestDebug, 3, kTestDebugUnitId, {0x21, 0x01}},
+          Case{&kTestDebug, 4, kTestDebugUnitId, {0xAA}}}) {
         EXPECT_TRUE(device->SetXuControl(*c.unit, c.selector, c.payload));
         const auto requests = ClassRequests();
         ASSERT_EQ(requests.size(), 1u);

@@ -1,8 +1,8 @@
 #include "Frontends/common/CameraSurvey.h"
 
 #include "platform/usb/UsbHost.h"
-#include "product/UsbIds.h"
 #include "platform/usb/UsbStrings.h"
+#include "product/UsbIds.h"
 
 #include <memory>
 

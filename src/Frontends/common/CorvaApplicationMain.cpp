@@ -21,8 +21,7 @@ int CorvaApplicationMain(int argc, char* argv[])
     // Stop signals reach the delegate on the main thread, like a quit.
     const platform::StopSignalWatcher stopSignals([&delegate](int signal) {
         QMetaObject::invokeMethod(
-            &delegate, [&delegate, signal] { delegate.applicationDidReceiveStopSignal(signal); },
-            Qt::QueuedConnection);
+            &delegate, [&delegate, signal] { delegate.applicationDidReceiveStopSignal(signal); }, Qt::QueuedConnection);
     });
     QApplication::exec();
     return delegate.applicationWillTerminate();

@@ -48,9 +48,7 @@ bool ClickIfUsable(QAbstractButton* button)
 } // namespace
 
 CorvaWindow::CorvaWindow(QWidget* parent)
-    : QMainWindow(parent)
-    , ui_(std::make_unique<Ui::CorvaWindow>())
-    , darkenView_(nullptr)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::CorvaWindow>()), darkenView_(nullptr)
 {
     ui_->setupUi(this);
     darkenView_ = new DarkeningView(ui_->centralWidget);

@@ -29,9 +29,7 @@ QString InfoString(const std::string& key, const QString& fallback = {})
 } // namespace
 
 CorvaWindowController::CorvaWindowController()
-    : window_(new CorvaWindow)
-    , timers_(new NamedTimers(this))
-    , delayedCalls_(new DelayedCalls(this))
+    : window_(new CorvaWindow), timers_(new NamedTimers(this)), delayedCalls_(new DelayedCalls(this))
 {
     progressReader_.setMaxThreadCount(1);
     window_->setCloseGuard([this] {
@@ -109,7 +107,8 @@ void CorvaWindowController::onUiShouldUpdate()
 
 void CorvaWindowController::onRefreshCurrentView()
 {
-    QMetaObject::invokeMethod(this, [this] { gotoView(currentView_); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { gotoView(currentView_); }, Qt::QueuedConnection);
 }
 
 void CorvaWindowController::onRetryGetDeviceVersion() {}

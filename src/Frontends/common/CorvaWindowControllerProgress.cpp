@@ -1,8 +1,8 @@
 // Starting the update and following its progress to the result.
 #include "Frontends/common/CorvaWindowController.h"
 
-#include "Frontends/common/Models/CorvaImpl.h"
 #include "Frontends/common/CorvaWindow.h"
+#include "Frontends/common/Models/CorvaImpl.h"
 #include "Frontends/common/NamedTimers.h"
 #include "app/CorvaGenUtil.h"
 #include "platform/bundle/Bundle.h"

@@ -59,9 +59,8 @@ void CorvaWindowController::setupViews()
     for (const auto& [option, labelAndTag] : options) {
         option->setText(Text(labelAndTag.first));
         option->setProperty("tag", labelAndTag.second);
-        connect(option, &QRadioButton::clicked, this, [this, tag = labelAndTag.second] {
-            handleUpdateLaterButtonClicked(tag);
-        });
+        connect(option, &QRadioButton::clicked, this,
+                [this, tag = labelAndTag.second] { handleUpdateLaterButtonClicked(tag); });
     }
 
     ui.currentProgressCaption->setText(Text("CurrentStepLabel"));
@@ -73,7 +72,8 @@ void CorvaWindowController::setupViews()
     ui.waitLabel->setText(Text("PleaseWait"));
 
     for (QPushButton* button : {ui.neverButton, ui.laterButton, ui.nowButton, ui.alertCancelButton, ui.alertOkButton})
-        connect(button, &QPushButton::clicked, this, [this, button] { handleButtonActions(button->property("tag").toInt()); });
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { handleButtonActions(button->property("tag").toInt()); });
     for (QLabel* label : {ui.currentVersionView, ui.updateNote})
         connect(label, &QLabel::linkActivated, this, &CorvaWindowController::handleLink);
 

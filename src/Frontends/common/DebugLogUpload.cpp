@@ -57,8 +57,8 @@ DebugLogDestination DebugLogDestinationFor(const QString& logFile, int exitCode,
     const QString node = QString(nodeId).remove(u'\n');
     const QString version = mappedVersion.isEmpty() ? kNoMappedVersion : mappedVersion;
     const QString uploadName = QStringLiteral("MAC_%1_v%2_%3_%4").arg(node, version, status, fileName);
-    const QStringList key{QStringLiteral("KITE"), status, field(1, 4), field(5, 2), field(7, 2), field(11, 2),
-                          node, uploadName};
+    const QStringList key{QStringLiteral("KITE"), status, field(1, 4), field(5, 2), field(7, 2),
+                          field(11, 2),           node,   uploadName};
     return {UsesDevelopmentBucket() ? kDevelopmentLogBucket : kReleaseLogBucket, key.join(u'/').toStdString()};
 }
 

@@ -6,10 +6,7 @@
 
 namespace corvane::frontend {
 
-DelayedCalls::DelayedCalls(QObject* parent)
-    : QObject(parent)
-{
-}
+DelayedCalls::DelayedCalls(QObject* parent) : QObject(parent) {}
 
 void DelayedCalls::After(std::chrono::milliseconds delay, std::function<void()> call)
 {

@@ -44,12 +44,9 @@ const char* RelationName(VersionRelation relation)
 Json CameraJson(const CameraFound& camera)
 {
     return {
-        {"productName", OrNull(camera.productName)},
-        {"serialNumber", OrNull(camera.serialNumber)},
-        {"usbLocation", UsbLocationText(camera.locationId)},
-        {"vendorId", UsbIdText(camera.vendorId)},
-        {"productId", UsbIdText(camera.productId)},
-        {"recoveryMode", camera.recoveryMode},
+        {"productName", OrNull(camera.productName)},         {"serialNumber", OrNull(camera.serialNumber)},
+        {"usbLocation", UsbLocationText(camera.locationId)}, {"vendorId", UsbIdText(camera.vendorId)},
+        {"productId", UsbIdText(camera.productId)},          {"recoveryMode", camera.recoveryMode},
     };
 }
 

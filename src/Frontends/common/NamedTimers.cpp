@@ -4,10 +4,7 @@
 
 namespace corvane::frontend {
 
-NamedTimers::NamedTimers(QObject* parent)
-    : QObject(parent)
-{
-}
+NamedTimers::NamedTimers(QObject* parent) : QObject(parent) {}
 
 void NamedTimers::setTimer(const QString& name, std::chrono::milliseconds interval, bool repeating,
                            std::function<void()> handler)

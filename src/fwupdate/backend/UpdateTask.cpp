@@ -37,8 +37,7 @@ struct UpdateTask::Impl {
     util::nullable<bool> updateResult;
 };
 
-UpdateTask::UpdateTask(std::string id, std::string name)
-    : impl_(std::make_unique<Impl>(std::move(id), std::move(name)))
+UpdateTask::UpdateTask(std::string id, std::string name) : impl_(std::make_unique<Impl>(std::move(id), std::move(name)))
 {
 }
 
@@ -310,9 +309,7 @@ bool UpdateTask::DoTaskCanPerformUpdate()
     return true;
 }
 
-void UpdateTask::DoRevertToDefaultMode()
-{
-}
+void UpdateTask::DoRevertToDefaultMode() {}
 
 bool UpdateTask::DoPrepareDevice() const
 {

@@ -107,8 +107,8 @@ bool VideoDeviceUpdateTask::Impl::Run()
         return Fail("Unable to update video device: Initiation failed.", kErrorVideoDeviceInitFail);
     report.progress = kInitiatedProgress;
 
-    const bool sent = AitSendImage(device.get(), image, ActionProgress(&report.progress, kSendSpan, report.progress),
-                                   log);
+    const bool sent =
+        AitSendImage(device.get(), image, ActionProgress(&report.progress, kSendSpan, report.progress), log);
     report.progress = kSentProgress;
     if (!sent)
         return Fail("Unable to update video device: Failed to send image data.", kErrorVideoDeviceSendDataFail);

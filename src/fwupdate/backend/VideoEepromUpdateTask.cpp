@@ -7,8 +7,8 @@
 #include "fwupdate/backend/RunReport.h"
 #include "fwupdate/backend/S19Image.h"
 #include "platform/clock/Clock.h"
-#include "product/UsbIds.h"
 #include "product/CameraImages.h"
+#include "product/UsbIds.h"
 #include "uvc/UvcDeviceFactory.h"
 
 #include <algorithm>

@@ -84,8 +84,7 @@ struct UpdateController::Impl {
 
 UpdateController::UpdateController() : UpdateController(ControllerServices{}) {}
 
-UpdateController::UpdateController(ControllerServices services)
-    : impl_(std::make_unique<Impl>(std::move(services)))
+UpdateController::UpdateController(ControllerServices services) : impl_(std::make_unique<Impl>(std::move(services)))
 {
     impl_->logger = std::make_unique<Logger>();
     Logger* logger = impl_->logger.get();

@@ -17,8 +17,7 @@ void RealClock::SleepFor(Duration duration)
     std::this_thread::sleep_for(duration);
 }
 
-ScaledClock::ScaledClock(double factor)
-    : factor_(factor), origin_(std::chrono::steady_clock::now())
+ScaledClock::ScaledClock(double factor) : factor_(factor), origin_(std::chrono::steady_clock::now())
 {
     if (!(factor > 0.0))
         throw std::invalid_argument("time scale must be positive");

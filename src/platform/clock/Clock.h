@@ -57,8 +57,14 @@ private:
 std::shared_ptr<IClock> Clock();
 void SetClock(std::shared_ptr<IClock> clock);
 
-inline IClock::Duration Now() { return Clock()->Now(); }
-inline void SleepFor(IClock::Duration duration) { Clock()->SleepFor(duration); }
+inline IClock::Duration Now()
+{
+    return Clock()->Now();
+}
+inline void SleepFor(IClock::Duration duration)
+{
+    Clock()->SleepFor(duration);
+}
 
 // Installs a clock for the life of the object and restores the previous one.
 class ScopedClock {

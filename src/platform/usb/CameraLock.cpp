@@ -54,8 +54,8 @@ CameraLock::CameraLock(const FileDescriptor& folder, const std::string& name, co
         problem_ = "no usable folder for " + shownPath;
         return;
     }
-    FileDescriptor file(openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                               0600));
+    FileDescriptor file(
+        openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     struct stat info {};
     if (!file || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
         problem_ = shownPath + " cannot be used as a lock file";
@@ -78,7 +78,8 @@ CameraLock::CameraLock(const FileDescriptor& folder, const std::string& name, co
 CameraPlace PlaceOf(unsigned bus, const std::string& ports)
 {
     const std::string number = std::to_string(bus);
-    return {"on USB bus " + number + ", port " + (ports.empty() ? "0" : ports), "usb-" + number + "-" + ports + ".lock"};
+    return {"on USB bus " + number + ", port " + (ports.empty() ? "0" : ports),
+            "usb-" + number + "-" + ports + ".lock"};
 }
 
 bool CameraLocks::Lock(const CameraPlace& place)
@@ -95,8 +96,8 @@ bool CameraLocks::Lock(const CameraPlace& place)
         return false;
     case CameraLock::State::Unavailable:
         ReportDiagnostic(DiagnosticLevel::Warning, "USB: the camera " + place.text +
-                                                       " is not guarded against a second updater: " +
-                                                       lock->Problem() + ".");
+                                                       " is not guarded against a second updater: " + lock->Problem() +
+                                                       ".");
         break;
     case CameraLock::State::Held:
         break;

@@ -29,6 +29,19 @@ inline constexpr std::uint8_t kDescriptorString = 0x03;
 inline constexpr std::uint8_t kDescriptorInterface = 0x04;
 inline constexpr std::uint8_t kDescriptorEndpoint = 0x05;
 
+// The video class's requests to a unit's control on the VideoControl
+// interface: their request types and codes.
+inline constexpr std::uint8_t kRequestClassInterfaceOut = 0x21;
+inline constexpr std::uint8_t kRequestClassInterfaceIn = 0xA1;
+inline constexpr std::uint8_t kVideoSetCur = 0x01;
+inline constexpr std::uint8_t kVideoGetCur = 0x81;
+inline constexpr std::uint8_t kVideoGetMin = 0x82;
+inline constexpr std::uint8_t kVideoGetMax = 0x83;
+inline constexpr std::uint8_t kVideoGetRes = 0x84;
+inline constexpr std::uint8_t kVideoGetLen = 0x85;
+inline constexpr std::uint8_t kVideoGetInfo = 0x86;
+inline constexpr std::uint8_t kVideoGetDef = 0x87;
+
 inline constexpr std::uint8_t kClassAudio = 0x01;
 inline constexpr std::uint8_t kClassVideo = 0x0E;
 inline constexpr std::uint8_t kSubclassVideoControl = 0x01;

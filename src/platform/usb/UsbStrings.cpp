@@ -90,8 +90,7 @@ UsbDeviceStrings ReadDeviceStrings(IUsbDevice& device)
     const std::uint8_t serialIndex = buffer[16];
 
     std::uint16_t language = kLanguageEnglishUs;
-    if (GetDescriptor(device, kDescriptorString, 0, 0, buffer, length) == kUsbSuccess && length >= 4 &&
-        buffer[0] >= 4)
+    if (GetDescriptor(device, kDescriptorString, 0, 0, buffer, length) == kUsbSuccess && length >= 4 && buffer[0] >= 4)
         language = static_cast<std::uint16_t>(buffer[2] | buffer[3] << 8);
 
     return UsbDeviceStrings{ReadString(device, serialIndex, language), ReadString(device, productIndex, language)};

@@ -140,9 +140,8 @@ TEST_F(Choices, TheWindowTellsAssistiveTechnologyWhatEachPartIs)
     Open("camera-outdated");
     auto& ui = Ui();
     for (QWidget* widget : std::initializer_list<QWidget*>{ui.deviceNameField, ui.currentVersionView,
-                                                            ui.targetVersionField, ui.updateNote,
-                                                            ui.currentProgressBar, ui.totalProgressBar,
-                                                            ui.waitProgress, ui.alertText})
+                                                           ui.targetVersionField, ui.updateNote, ui.currentProgressBar,
+                                                           ui.totalProgressBar, ui.waitProgress, ui.alertText})
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
     EXPECT_EQ(ui.currentProgressBar->accessibleName(), Text("CurrentStepLabel"));
     EXPECT_EQ(ui.totalProgressBar->accessibleName(), Text("TotalProgressLabel"));

@@ -1,10 +1,10 @@
 #include "Frontends/common/cliwrapper.h"
 
+#include "fwupdate/controller/UpdateController.h"
+#include "support/Console.h"
 #include "support/ControllerHarness.h"
 #include "support/FakeTask.h"
 #include "support/LogText.h"
-#include "fwupdate/controller/UpdateController.h"
-#include "support/Console.h"
 #include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
@@ -137,28 +137,30 @@ TEST_F(CliWrapperTest, ListsTheTasksOnTheConsoleAndInTheLogFile)
     ASSERT_TRUE(wrapper->Initialize());
     wrapper->InitializeTasks();
 
-    EXPECT_EQ(console.Text(), "Info: " + kBanner + "\n"
-                              "Info: Tasks:\n\n"
-                              "Info:   video\n"
-                              "Info:     Enabled: yes\n"
-                              "Info:     Device: Camera\tVersion: 1.0\n"
-                              "Info:     Image: IMAGE\tTarget Version: 2.0\n"
-                              "Info:     => Target version newer than current\n\n"
-                              "Info:   eeprom\n"
-                              "Info:     Enabled: no\n"
-                              "Info:     Device: (none)\n"
-                              "Info:     Image: IMAGE\tTarget Version: 2.0\n");
-    EXPECT_EQ(LogFile(), "[T] Info:    " + kBanner + "\n"
-                         "[T] Info:    Tasks:\n\n"
-                         "[T] Info:      video\n"
-                         "[T] Info:        Enabled: yes\n"
-                         "[T] Info:        Device: Camera\tVersion: 1.0\n"
-                         "[T] Info:        Image: IMAGE\tTarget Version: 2.0\n"
-                         "[T] Info:        => Target version newer than current\n\n"
-                         "[T] Info:      eeprom\n"
-                         "[T] Info:        Enabled: no\n"
-                         "[T] Info:        Device: (none)\n"
-                         "[T] Info:        Image: IMAGE\tTarget Version: 2.0\n");
+    EXPECT_EQ(console.Text(), "Info: " + kBanner +
+                                  "\n"
+                                  "Info: Tasks:\n\n"
+                                  "Info:   video\n"
+                                  "Info:     Enabled: yes\n"
+                                  "Info:     Device: Camera\tVersion: 1.0\n"
+                                  "Info:     Image: IMAGE\tTarget Version: 2.0\n"
+                                  "Info:     => Target version newer than current\n\n"
+                                  "Info:   eeprom\n"
+                                  "Info:     Enabled: no\n"
+                                  "Info:     Device: (none)\n"
+                                  "Info:     Image: IMAGE\tTarget Version: 2.0\n");
+    EXPECT_EQ(LogFile(), "[T] Info:    " + kBanner +
+                             "\n"
+                             "[T] Info:    Tasks:\n\n"
+                             "[T] Info:      video\n"
+                             "[T] Info:        Enabled: yes\n"
+                             "[T] Info:        Device: Camera\tVersion: 1.0\n"
+                             "[T] Info:        Image: IMAGE\tTarget Version: 2.0\n"
+                             "[T] Info:        => Target version newer than current\n\n"
+                             "[T] Info:      eeprom\n"
+                             "[T] Info:        Enabled: no\n"
+                             "[T] Info:        Device: (none)\n"
+                             "[T] Info:        Image: IMAGE\tTarget Version: 2.0\n");
     EXPECT_EQ(registered[0]->imageName, "VIDEO");
     EXPECT_EQ(registered[1]->imageName, "EEPROM");
 }
@@ -357,9 +359,10 @@ TEST_F(CliWrapperTest, FailedRegistrationIsLogged)
     auto wrapper = Wrapper();
     EXPECT_FALSE(wrapper->Initialize());
     wrapper->Log("Error while intializing update controller");
-    EXPECT_EQ(console.Text(), "Info: " + kBanner + "\n"
-                              "Info: ERROR: Unable to register backend.\n\n"
-                              "Info: Error while intializing update controller\n");
+    EXPECT_EQ(console.Text(), "Info: " + kBanner +
+                                  "\n"
+                                  "Info: ERROR: Unable to register backend.\n\n"
+                                  "Info: Error while intializing update controller\n");
 }
 
 TEST_F(CliWrapperTest, GoesOnWithoutALogFile)
@@ -369,7 +372,8 @@ TEST_F(CliWrapperTest, GoesOnWithoutALogFile)
     auto wrapper = Wrapper();
     EXPECT_TRUE(wrapper->Initialize());
     EXPECT_EQ(console.Text(), "ERROR: Unable to create text file logger: no safe directory for the log file\n"
-                              "Info: " + kBanner + "\n");
+                              "Info: " +
+                                  kBanner + "\n");
 }
 
 // ---- The progress line, on a controller that plays a script ----

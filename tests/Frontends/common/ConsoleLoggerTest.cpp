@@ -68,10 +68,12 @@ TEST(SyncOstream, LinesFromSeveralThreadsStayWhole)
 
 bool ConsoleLockIsFree()
 {
-    return std::async(std::launch::async, [] {
-               std::unique_lock lock(corvane::fwupdate::clifrontend::ConsoleMutex(), std::try_to_lock);
-               return lock.owns_lock();
-           }).get();
+    return std::async(std::launch::async,
+                      [] {
+                          std::unique_lock lock(corvane::fwupdate::clifrontend::ConsoleMutex(), std::try_to_lock);
+                          return lock.owns_lock();
+                      })
+        .get();
 }
 
 // Looks, from another thread, whether the console lock is free at the moment

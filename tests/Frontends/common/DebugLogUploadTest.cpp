@@ -50,9 +50,8 @@ QString Text(const fs::path& path)
 TEST(ExitStatusWord, NamesEveryExitCodeOfTheWindow)
 {
     const std::vector<std::pair<int, const char*>> words{
-        {0, "Success"},          {1, "Failure"},          {3, "NeverUpdate"}, {21, "UpdateLater1Hr"},
-        {22, "UpdateLater1Day"}, {23, "UpdateLater1Week"}, {2, "Unknown"},     {-1, "Unknown"},
-        {20, "Unknown"},         {24, "Unknown"}};
+        {0, "Success"},           {1, "Failure"}, {3, "NeverUpdate"}, {21, "UpdateLater1Hr"}, {22, "UpdateLater1Day"},
+        {23, "UpdateLater1Week"}, {2, "Unknown"}, {-1, "Unknown"},    {20, "Unknown"},        {24, "Unknown"}};
     for (const auto& [code, word] : words)
         EXPECT_EQ(ExitStatusWord(code), word) << code;
 }
@@ -116,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LogDestination, KeyCarriesTheDateAndHourOfTheWindowLogFileName)
 {
-    const QString logFile =
-        WindowLogFilePath("/l", "corva-fwupdate", QDateTime(QDate(2026, 3, 9), QTime(7, 5, 1)));
+    const QString logFile = WindowLogFilePath("/l", "corva-fwupdate", QDateTime(QDate(2026, 3, 9), QTime(7, 5, 1)));
     EXPECT_EQ(DebugLogDestinationFor(logFile, 0, "1.2", "N").key,
               "KITE/Success/2026/03/09/07/N/MAC_N_v1.2_Success_corva-fwupdate_20260309at070501.log");
 }
@@ -173,8 +171,7 @@ protected:
     TempDir settingsDir;
     fs::path previousDir = fs::current_path();
     const fs::path logFile = logs.Write("corva-fwupdate_20261205at041500.log", "[2026-12-05 04:15:00] Info:    run\n");
-    const std::string uploadName = "MAC_" + GetNodeId().toStdString() + "_v1.2_Success_" +
-                                   logFile.filename().string();
+    const std::string uploadName = "MAC_" + GetNodeId().toStdString() + "_v1.2_Success_" + logFile.filename().string();
     const std::string key = "KITE/Success/2026/12/05/04/" + GetNodeId().toStdString() + "/" + uploadName;
 };
 

@@ -59,9 +59,11 @@ protected:
         return {testing::internal::GetCapturedStdout(), code};
     }
 
-    const TestBundle bundle{Resources{{"versionMap.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>)" + frontend::CameraProductIdText().toStdString() +
-                                                                    R"(_ca_2.6.5012</key><dict><key>Version</key><string>7.0</string></dict></dict></plist>
+    const TestBundle bundle{Resources{
+        {"versionMap.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>)" +
+                                 frontend::CameraProductIdText().toStdString() +
+                                 R"(_ca_2.6.5012</key><dict><key>Version</key><string>7.0</string></dict></dict></plist>
 )"}}};
     frontend::AppDelegate delegate;
 };

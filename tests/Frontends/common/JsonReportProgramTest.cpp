@@ -100,6 +100,7 @@ TEST_P(JsonReport, StandardOutputHoldsOnlyTheDocumentTheSchemaDescribes)
               expected.errorDescription ? json(*expected.errorDescription) : json(nullptr));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cameras, JsonReport,
     testing::Values(
@@ -120,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         Expected{"TwoCameras", "two-cameras", {"--silentupdate", "--json"}, 1, 2, "2.5.4660", "targetNewer", true, 131,
                  "More than one camera is connected. Leave only the camera to update connected and try again."}),
     [](const testing::TestParamInfo<Expected>& info) { return info.param.label; });
+// clang-format on
 
 TEST_F(JsonDocument, NamesEachCameraFound)
 {
@@ -142,9 +144,9 @@ TEST_F(JsonDocument, NamesEachCameraFound)
 TEST_F(JsonDocument, TheProgramsVersionComesFromTheBundle)
 {
     const json program = json::parse(Run({"--versioninfo", "--json"}).output).at("program");
-    const std::string banner = ">>>> Corva Firmware Update Tool (CLI mode) version:" +
-                               program.at("version").get<std::string>() + "(" +
-                               program.at("build").get<std::string>() + ")";
+    const std::string banner =
+        ">>>> Corva Firmware Update Tool (CLI mode) version:" + program.at("version").get<std::string>() + "(" +
+        program.at("build").get<std::string>() + ")";
     EXPECT_NE(LogFile().find(banner), std::string::npos) << LogFile();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/LogText.h"
 #include "emulation/CameraStateJson.h"
 #include "emulation/EmulatedEnvironment.h"
+#include "support/LogText.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

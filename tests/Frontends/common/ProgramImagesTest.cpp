@@ -119,21 +119,20 @@ TEST_P(DamagedImage, NeverReachesTheCameraAndTheLogSaysWhy)
 DamageCase Damaged(const std::string& label, const std::string& image, std::string (*damage)(std::string))
 {
     return {label, image, damage,
-            "Firmware image " + image + " is damaged: its SHA-256 digest differs from the one in "
-            "<resources>/SHA256SUMS; it is not used."};
+            "Firmware image " + image +
+                " is damaged: its SHA-256 digest differs from the one in "
+                "<resources>/SHA256SUMS; it is not used."};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Images, DamagedImage,
-    testing::Values(Damaged("VideoZeroed", "VIDEO.bin", Zeroed), Damaged("VideoTruncated", "VIDEO.bin", Truncated),
-                    DamageCase{"VideoMissing", "VIDEO.bin", nullptr,
-                               "Unable to find firmware image <resources>/VIDEO.bin."},
-                    DamageCase{"VideoEmpty", "VIDEO.bin", Emptied, "Firmware image <resources>/VIDEO.bin is empty."},
-                    Damaged("EepromZeroed", "EEPROM.bin", Zeroed), Damaged("EepromTruncated", "EEPROM.bin", Truncated),
-                    DamageCase{"EepromMissing", "EEPROM.bin", nullptr,
-                               "Unable to find firmware image <resources>/EEPROM.bin."},
-                    DamageCase{"EepromEmpty", "EEPROM.bin", Emptied,
-                               "Firmware image <resources>/EEPROM.bin is empty."}),
+    testing::Values(
+        Damaged("VideoZeroed", "VIDEO.bin", Zeroed), Damaged("VideoTruncated", "VIDEO.bin", Truncated),
+        DamageCase{"VideoMissing", "VIDEO.bin", nullptr, "Unable to find firmware image <resources>/VIDEO.bin."},
+        DamageCase{"VideoEmpty", "VIDEO.bin", Emptied, "Firmware image <resources>/VIDEO.bin is empty."},
+        Damaged("EepromZeroed", "EEPROM.bin", Zeroed), Damaged("EepromTruncated", "EEPROM.bin", Truncated),
+        DamageCase{"EepromMissing", "EEPROM.bin", nullptr, "Unable to find firmware image <resources>/EEPROM.bin."},
+        DamageCase{"EepromEmpty", "EEPROM.bin", Emptied, "Firmware image <resources>/EEPROM.bin is empty."}),
     [](const testing::TestParamInfo<DamageCase>& info) { return info.param.label; });
 
 TEST_F(ProgramImages, AFailedBrandWriteFailsTheRun)

@@ -1,7 +1,7 @@
 // The corva-fwupdate program as a fleet job runs it (see EmulatedProgram).
-#include "support/LogText.h"
 #include "Frontends/common/ProgramFixture.h"
 #include "platform/bundle/Bundle.h"
+#include "support/LogText.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +41,17 @@ std::string Tasks(const std::string& firmware, const std::string& eeprom, bool v
     return opened + opened +
            "Info: Tasks:\n\n"
            "Info:   video\n"
-           "Info:     Enabled: " + (videoEnabled ? "yes" : "no") + "\n" +
-           "Info:     Device: Corva Camera\tVersion: " + firmware + "\n" +
+           "Info:     Enabled: " +
+           (videoEnabled ? "yes" : "no") + "\n" + "Info:     Device: Corva Camera\tVersion: " + firmware + "\n" +
            "Info:     Image: VIDEO\tTarget Version: 2.6.5012\n"
-           "Info:     => Target version " + videoRelation + "\n\n" +
+           "Info:     => Target version " +
+           videoRelation + "\n\n" +
            "Info:   eeprom\n"
-           "Info:     Enabled: " + (eepromEnabled ? "yes" : "no") + "\n" +
-           "Info:     Device: Corva Camera\tVersion: " + eeprom + "\n" +
+           "Info:     Enabled: " +
+           (eepromEnabled ? "yes" : "no") + "\n" + "Info:     Device: Corva Camera\tVersion: " + eeprom + "\n" +
            "Info:     Image: EEPROM\tTarget Version: 1.6\n"
-           "Info:     => Target version " + eepromRelation + "\n\n";
+           "Info:     => Target version " +
+           eepromRelation + "\n\n";
 }
 
 const std::string kOutdatedListing =
@@ -65,8 +67,8 @@ std::vector<std::string> ConsoleEntries(const std::string& maskedLog)
     std::vector<std::string> entries;
     for (std::size_t at = maskedLog.find(stamp); at != std::string::npos;) {
         std::size_t next = maskedLog.find("\n" + stamp, at);
-        const std::string entry =
-            maskedLog.substr(at + stamp.size(), (next == std::string::npos ? maskedLog.size() - 1 : next) - at - stamp.size());
+        const std::string entry = maskedLog.substr(
+            at + stamp.size(), (next == std::string::npos ? maskedLog.size() - 1 : next) - at - stamp.size());
         at = next == std::string::npos ? next : next + 1;
         const std::string prefix = entry.substr(0, 9);
         const std::string text = entry.substr(9);
@@ -247,8 +249,8 @@ TEST_F(Program, HelpWithoutADisplayGoesToStandardOutput)
 {
     const ProgramRun run = Run({"-h", "--force"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, kSyntax + CORVA_PROGRAM +
-                              " --silentupdate -f [--force] -s [--stress] -v [--versioninfo] -h [--help]\n");
+    EXPECT_EQ(run.output,
+              kSyntax + CORVA_PROGRAM + " --silentupdate -f [--force] -s [--stress] -v [--versioninfo] -h [--help]\n");
     EXPECT_EQ(run.errors, "");
 }
 
@@ -273,8 +275,7 @@ TEST_P(WindowPath, WithoutADisplayEndsWithOneAndSaysWhatToUse)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, WindowPath,
-                         testing::Values(WindowCase{"NoArguments", {}, ""},
-                                         WindowCase{"ForceAlone", {"--force"}, ""},
+                         testing::Values(WindowCase{"NoArguments", {}, ""}, WindowCase{"ForceAlone", {"--force"}, ""},
                                          WindowCase{"StressAlone", {"-s"}, ""},
                                          WindowCase{"ShortVersionInfo", {"-v"}, kSyntax},
                                          WindowCase{"ForceTwice", {"-f", "-f"}, kSyntax},
@@ -311,9 +312,8 @@ TEST_F(Program, AStateFileThatCannotBeWrittenIsInTheRunsLog)
     environment["CORVA_EMULATED_STATE"] = state;
     const ProgramRun run = Run({"--silentupdate"});
     EXPECT_EQ(run.status, 0) << run.output;
-    const std::string message =
-        "Emulated camera: unable to write the state file " + state +
-        ": No such file or directory; the camera's new state is lost when the program ends.";
+    const std::string message = "Emulated camera: unable to write the state file " + state +
+                                ": No such file or directory; the camera's new state is lost when the program ends.";
     EXPECT_NE(run.errors.find(message + "\n"), std::string::npos) << run.errors;
     EXPECT_NE(LogFile().find("[T] ERROR:   " + message + "\n"), std::string::npos) << LogFile();
 }

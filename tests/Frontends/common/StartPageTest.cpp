@@ -116,7 +116,8 @@ TEST_F(StartPage, ReleaseNotesAndInformationOpenOverTheDarkenedWindowAndClose)
 
 TEST_F(StartPage, PanelWithoutItsResourceIsEmpty)
 {
-    const TestBundle bundle(Resources{{"en.lproj/TavroSReleaseNotes.txt", ""}, {"ja.lproj/TavroSReleaseNotes.txt", ""}});
+    const TestBundle bundle(
+        Resources{{"en.lproj/TavroSReleaseNotes.txt", ""}, {"ja.lproj/TavroSReleaseNotes.txt", ""}});
     Open("camera-outdated");
 
     Follow(Ui().updateNote, LinkIn(Ui().updateNote));

@@ -37,7 +37,8 @@ TEST_F(UpdateFlow, AgreementComesFirstAndDisagreeingReturnsToTheChoices)
     EXPECT_EQ(ui.alertCancelButton->property("tag").toInt(), 11);
     EXPECT_EQ(ui.alertOkButton->text().toStdString(), T("Agree"));
     EXPECT_EQ(ui.alertOkButton->property("tag").toInt(), 12);
-    EXPECT_EQ(ui.alertText->toPlainText().toStdString(), "\n" + T("ToContinueUpdating") + "You may use this firmware.\n");
+    EXPECT_EQ(ui.alertText->toPlainText().toStdString(),
+              "\n" + T("ToContinueUpdating") + "You may use this firmware.\n");
 
     // Escape is the panel's cancel.
     QTest::keyClick(ui.alertOkButton, Qt::Key_Escape);

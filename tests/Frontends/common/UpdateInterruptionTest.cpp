@@ -43,8 +43,11 @@ TEST_P(Interruption, TheFirstSignalOfAnUpdateIsLoggedAndTheNextStops)
 {
     std::vector<LogEntry> log;
     std::vector<int> stops;
-    UpdateInterruption interruption([&](LogLevel level, const std::string& text) { log.push_back({level, text}); },
-                                    [&](int status) { stops.push_back(status); });
+    UpdateInterruption interruption(
+        [&](LogLevel level, const std::string& text) {
+            log.push_back({level, text});
+        },
+        [&](int status) { stops.push_back(status); });
     for (const auto& step : GetParam().steps) {
         switch (step.kind) {
         case Step::Start:

@@ -56,12 +56,12 @@ TEST_P(VersionDisplay, ShowsTheVersionsTheMapGives)
 
 INSTANTIATE_TEST_SUITE_P(
     Maps, VersionDisplay,
-    testing::Values(VersionCase{"BothKnown", VersionMap({{"2.5.4660", "6.9"}, {"2.6.5012", "7.0"}}), "6.9", "7.0", "7.0"},
-                    VersionCase{"DeviceUnknown", VersionMap({{"2.6.5012", "7.0"}}), "1.1", "7.0", "7.0"},
-                    VersionCase{"EmptyDisplayVersion", VersionMap({{"2.5.4660", ""}, {"2.6.5012", "7.0"}}), "1.1",
-                                "7.0", "7.0"},
-                    VersionCase{"NoMap", std::nullopt, "2.5.4660", "2.6.5012", ""},
-                    VersionCase{"EmptyMap", VersionMap({}), "2.5.4660", "2.6.5012", ""}),
+    testing::Values(
+        VersionCase{"BothKnown", VersionMap({{"2.5.4660", "6.9"}, {"2.6.5012", "7.0"}}), "6.9", "7.0", "7.0"},
+        VersionCase{"DeviceUnknown", VersionMap({{"2.6.5012", "7.0"}}), "1.1", "7.0", "7.0"},
+        VersionCase{"EmptyDisplayVersion", VersionMap({{"2.5.4660", ""}, {"2.6.5012", "7.0"}}), "1.1", "7.0", "7.0"},
+        VersionCase{"NoMap", std::nullopt, "2.5.4660", "2.6.5012", ""},
+        VersionCase{"EmptyMap", VersionMap({}), "2.5.4660", "2.6.5012", ""}),
     [](const testing::TestParamInfo<VersionCase>& info) { return info.param.label; });
 
 } // namespace

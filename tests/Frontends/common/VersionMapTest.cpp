@@ -123,7 +123,8 @@ TEST_F(VersionMapFile, FileWithoutADictionaryEmptiesTheMap)
     EXPECT_FALSE(map.Empty());
     for (const auto& [name, contents] :
          {std::pair{"array.plist", Plist("<array><string>0C01_ca_2.6.5012</string></array>")},
-          std::pair{"string.plist", Plist("<string>1.2</string>")}, std::pair{"broken.plist", Plist("<dict><key>0C01_ca_2.6.5012</key>")}}) {
+          std::pair{"string.plist", Plist("<string>1.2</string>")},
+          std::pair{"broken.plist", Plist("<dict><key>0C01_ca_2.6.5012</key>")}}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(map.Read(Text(dir.Write("versionMap.plist", kMap))));
         EXPECT_FALSE(map.Read(Text(dir.Write(name, contents))));

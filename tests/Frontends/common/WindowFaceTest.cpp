@@ -44,18 +44,17 @@ TEST_P(Display, IsUsableWhenTheChosenPlatformHasWhatItNeeds)
     EXPECT_EQ(HasUsableDisplay(), c.usable);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Environments, Display,
-    testing::Values(DisplayCase{"Nothing", std::nullopt, std::nullopt, std::nullopt, false},
-                    DisplayCase{"EmptyNames", std::nullopt, "", "", false},
-                    DisplayCase{"X", std::nullopt, ":0", std::nullopt, true},
-                    DisplayCase{"Wayland", std::nullopt, std::nullopt, "wayland-0", true},
-                    DisplayCase{"XcbWithoutX", "xcb", std::nullopt, "wayland-0", false},
-                    DisplayCase{"XcbWithOptions", "xcb:nomitshm", ":1", std::nullopt, true},
-                    DisplayCase{"WaylandWithoutWayland", "wayland;xcb", ":0", std::nullopt, false},
-                    DisplayCase{"Offscreen", "offscreen", std::nullopt, std::nullopt, true},
-                    DisplayCase{"EmptyPlatform", "", ":0", std::nullopt, true}),
-    [](const testing::TestParamInfo<DisplayCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Environments, Display,
+                         testing::Values(DisplayCase{"Nothing", std::nullopt, std::nullopt, std::nullopt, false},
+                                         DisplayCase{"EmptyNames", std::nullopt, "", "", false},
+                                         DisplayCase{"X", std::nullopt, ":0", std::nullopt, true},
+                                         DisplayCase{"Wayland", std::nullopt, std::nullopt, "wayland-0", true},
+                                         DisplayCase{"XcbWithoutX", "xcb", std::nullopt, "wayland-0", false},
+                                         DisplayCase{"XcbWithOptions", "xcb:nomitshm", ":1", std::nullopt, true},
+                                         DisplayCase{"WaylandWithoutWayland", "wayland;xcb", ":0", std::nullopt, false},
+                                         DisplayCase{"Offscreen", "offscreen", std::nullopt, std::nullopt, true},
+                                         DisplayCase{"EmptyPlatform", "", ":0", std::nullopt, true}),
+                         [](const testing::TestParamInfo<DisplayCase>& info) { return info.param.label; });
 
 TEST(UsageAlert, ShowsTheUsageTextAsInformation)
 {

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 
 #include <cstdlib>
 #include <fstream>
@@ -157,32 +157,17 @@ Widget* Named(const QWidget& window, const char* name)
 #define CORVA_FIND(type, name) name(Named<type>(window, #name))
 
 WindowWidgets::WindowWidgets(const QWidget& window)
-    : CORVA_FIND(QWidget, mainView)
-    , CORVA_FIND(QLabel, logoView)
-    , CORVA_FIND(QLabel, titleLabel)
-    , CORVA_FIND(QLabel, deviceNameField)
-    , CORVA_FIND(QLabel, currentVersionView)
-    , CORVA_FIND(QLabel, targetVersionField)
-    , CORVA_FIND(QLabel, updateNote)
-    , CORVA_FIND(QGroupBox, updateOptionView)
-    , CORVA_FIND(QRadioButton, oneHourOption)
-    , CORVA_FIND(QRadioButton, oneDayOption)
-    , CORVA_FIND(QRadioButton, oneWeekOption)
-    , CORVA_FIND(QStackedWidget, statusPanels)
-    , CORVA_FIND(QWidget, noticePanel)
-    , CORVA_FIND(QWidget, progressPanel)
-    , CORVA_FIND(QProgressBar, currentProgressBar)
-    , CORVA_FIND(QProgressBar, totalProgressBar)
-    , CORVA_FIND(QWidget, pageButtons)
-    , CORVA_FIND(QPushButton, neverButton)
-    , CORVA_FIND(QPushButton, laterButton)
-    , CORVA_FIND(QPushButton, nowButton)
-    , CORVA_FIND(QWidget, alertPanel)
-    , CORVA_FIND(QTextBrowser, alertText)
-    , CORVA_FIND(QPushButton, alertCancelButton)
-    , CORVA_FIND(QPushButton, alertOkButton)
-    , CORVA_FIND(QWidget, waitPanel)
-    , CORVA_FIND(QProgressBar, waitProgress)
+    : CORVA_FIND(QWidget, mainView), CORVA_FIND(QLabel, logoView), CORVA_FIND(QLabel, titleLabel),
+      CORVA_FIND(QLabel, deviceNameField), CORVA_FIND(QLabel, currentVersionView),
+      CORVA_FIND(QLabel, targetVersionField), CORVA_FIND(QLabel, updateNote), CORVA_FIND(QGroupBox, updateOptionView),
+      CORVA_FIND(QRadioButton, oneHourOption), CORVA_FIND(QRadioButton, oneDayOption),
+      CORVA_FIND(QRadioButton, oneWeekOption), CORVA_FIND(QStackedWidget, statusPanels),
+      CORVA_FIND(QWidget, noticePanel), CORVA_FIND(QWidget, progressPanel),
+      CORVA_FIND(QProgressBar, currentProgressBar), CORVA_FIND(QProgressBar, totalProgressBar),
+      CORVA_FIND(QWidget, pageButtons), CORVA_FIND(QPushButton, neverButton), CORVA_FIND(QPushButton, laterButton),
+      CORVA_FIND(QPushButton, nowButton), CORVA_FIND(QWidget, alertPanel), CORVA_FIND(QTextBrowser, alertText),
+      CORVA_FIND(QPushButton, alertCancelButton), CORVA_FIND(QPushButton, alertOkButton),
+      CORVA_FIND(QWidget, waitPanel), CORVA_FIND(QProgressBar, waitProgress)
 {
 }
 
@@ -276,7 +261,8 @@ void WindowTest::StartUpdate(bool hold)
 void WindowTest::FinishUpdate()
 {
     gate->Open();
-    ASSERT_TRUE(WaitFor([this] { return Controller().currentView() != frontend::CorvaWindowController::UpdateInProgress; }));
+    ASSERT_TRUE(
+        WaitFor([this] { return Controller().currentView() != frontend::CorvaWindowController::UpdateInProgress; }));
 }
 
 void WindowTest::Screenshot(const std::string& name)

@@ -2,11 +2,11 @@
 
 #include "Frontends/common/CorvaWindow.h"
 #include "Frontends/common/CorvaWindowController.h"
+#include "Frontends/common/GatedClock.h"
 #include "Frontends/common/Models/RunLoopEventPump.h"
 #include "support/EmulatedCameras.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
-#include "Frontends/common/GatedClock.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -53,14 +53,13 @@ TEST_P(WindowLogFolder, FollowsTheStateHomeWhenItIsAnAbsolutePath)
     EXPECT_EQ(WindowLogDirectory(), QString::fromStdString(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Environments, WindowLogFolder,
-    testing::Values(StateHomeCase{"Set", "/var/state/ada", "/var/state/ada/CorvaneDFU"},
-                    StateHomeCase{"TrailingSlash", "/var/state/ada/", "/var/state/ada/CorvaneDFU"},
-                    StateHomeCase{"Unset", std::nullopt, "/home/ada/.local/state/CorvaneDFU"},
-                    StateHomeCase{"Empty", "", "/home/ada/.local/state/CorvaneDFU"},
-                    StateHomeCase{"Relative", "state", "/home/ada/.local/state/CorvaneDFU"}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Environments, WindowLogFolder,
+                         testing::Values(StateHomeCase{"Set", "/var/state/ada", "/var/state/ada/CorvaneDFU"},
+                                         StateHomeCase{"TrailingSlash", "/var/state/ada/", "/var/state/ada/CorvaneDFU"},
+                                         StateHomeCase{"Unset", std::nullopt, "/home/ada/.local/state/CorvaneDFU"},
+                                         StateHomeCase{"Empty", "", "/home/ada/.local/state/CorvaneDFU"},
+                                         StateHomeCase{"Relative", "state", "/home/ada/.local/state/CorvaneDFU"}),
+                         [](const auto& info) { return info.param.label; });
 
 TEST(WindowLogFolder, IsCreatedPrivateWithItsParents)
 {

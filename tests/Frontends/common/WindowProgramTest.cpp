@@ -1,6 +1,6 @@
 // The program without a command-line face option opens the window face.
-#include "support/LogText.h"
 #include "support/ChildProcess.h"
+#include "support/LogText.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 

@@ -35,10 +35,8 @@ TEST_P(ActionProgressUpdate, WritesBasePlusTheWholePercentOfTheSpan)
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, ActionProgressUpdate,
-                         testing::Values(ProgressCase{55, 1, 50, 200, 14},
-                                         ProgressCase{55, 1, 300, 200, 56},
-                                         ProgressCase{55, 1, 200, 200, 56},
-                                         ProgressCase{55, 1, 0, 5, 1},
+                         testing::Values(ProgressCase{55, 1, 50, 200, 14}, ProgressCase{55, 1, 300, 200, 56},
+                                         ProgressCase{55, 1, 200, 200, 56}, ProgressCase{55, 1, 0, 5, 1},
                                          // 1 of 3 is 33 %, not a third.
                                          ProgressCase{100, 0, 1, 3, 33},
                                          // 199 of 200 is 99 %: the phase never rounds up to its end.

@@ -45,6 +45,7 @@ struct ParseCase {
 TEST(S19Image, ParsesRecordsIntoBlocksOrRejectsTheWholeImage)
 {
     const std::string crlf = "\r\n";
+    // clang-format off
     const std::vector<ParseCase> cases{
         {"header, data, end with CR LF", kHeader + crlf + kData + crlf + kEnd + crlf, true, 1, 3,
          {{0x10, 0xAA}, {0x12, 0x01}, {0x0F, std::nullopt}, {0x13, std::nullopt}}},
@@ -77,6 +78,7 @@ TEST(S19Image, ParsesRecordsIntoBlocksOrRejectsTheWholeImage)
         {"no lines at all", "\r\n\n", false, 0, 0, {}},
         {"nothing", "", false, 0, 0, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         S19Image image;
         EXPECT_EQ(image.Parse(Text(c.text)), c.parses) << c.what;

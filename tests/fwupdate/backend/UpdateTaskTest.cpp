@@ -424,8 +424,8 @@ TEST_F(UpdateTaskTest, AnExceptionBeforeTheUpdateStartedRefusesTheRun)
 {
     task.onOpenDevice = [] { throw 5; };
     EXPECT_FALSE(task.PerformUpdate());
-    EXPECT_EQ(log.Entries(),
-              (std::vector<LogEntry>{{LogLevel::Error, "Task 'Fake component' update aborted by an unknown exception"}}));
+    EXPECT_EQ(log.Entries(), (std::vector<LogEntry>{
+                                 {LogLevel::Error, "Task 'Fake component' update aborted by an unknown exception"}}));
     bool success = true;
     EXPECT_TRUE(task.GetUpdateResult(success));
     EXPECT_FALSE(success);

@@ -1,12 +1,12 @@
 #include "fwupdate/backend/VideoDeviceUpdateTask.h"
 
-#include "support/EmulatedCameras.h"
-#include "support/MemoryImageProvider.h"
+#include "fwupdate/ErrorCodes.h"
 #include "fwupdate/backend/TaskTestSupport.h"
+#include "product/UsbIds.h"
 #include "support/CameraTraffic.h"
 #include "support/CameraUnits.h"
-#include "fwupdate/ErrorCodes.h"
-#include "product/UsbIds.h"
+#include "support/EmulatedCameras.h"
+#include "support/MemoryImageProvider.h"
 #include "support/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +22,25 @@ namespace {
 using namespace std::chrono_literals;
 using namespace corvane::fwupdate;
 using namespace corvane::product;
-using corvane::fwupdate::backend::VideoDeviceUpdateTask;
 using corvane::emulation::CameraFaults;
 using corvane::emulation::FinalizeOutcome;
 using corvane::emulation::FirmwareVersion;
 using corvane::emulation::kAitCustomUnitId;
 using corvane::emulation::kPeripheralControlUnitId;
+using corvane::fwupdate::backend::VideoDeviceUpdateTask;
+using corvane::test::Bytes;
 using corvane::test::CameraProfile;
 using corvane::test::EmulatedCameras;
 using corvane::test::Errors;
 using corvane::test::FirmwareImage;
-using corvane::test::LogEntry;
-using corvane::test::MemoryImageProvider;
-using corvane::test::RecordingLogger;
-using corvane::util::LogLevel;
-using corvane::test::Bytes;
 using corvane::test::kFinalize;
 using corvane::test::kInitiate;
 using corvane::test::kReboot;
 using corvane::test::kStalled;
+using corvane::test::LogEntry;
+using corvane::test::MemoryImageProvider;
+using corvane::test::RecordingLogger;
+using corvane::util::LogLevel;
 
 // What a device record shows.
 struct Record {
@@ -123,6 +123,7 @@ TEST_F(VideoDeviceUpdateTaskTest, ImageRecordCarriesTheVersionTextOrTheReasonItH
         std::vector<LogEntry> log;
     };
     const std::string text32(32, '7');
+    // clang-format off
     const std::vector<Case> cases{
         {"a version ended by '>'", FirmwareImage("2.6.5012"), true, "2.6.5012", {verified}},
         {"the tag alone", "AIT842", true, "",
@@ -137,6 +138,7 @@ TEST_F(VideoDeviceUpdateTaskTest, ImageRecordCarriesTheVersionTextOrTheReasonItH
         {"no '>' before the end", "AIT842..VERSIONMAGIC<3.1.4", true, "3.1.4", {verified}},
         {"the first marker counts", "AIT842VERSIONMAGIC<1>VERSIONMAGIC<2>", true, "1", {verified}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         log.Clear();
         task.Reset();
@@ -167,6 +169,7 @@ TEST_F(VideoDeviceUpdateTaskTest, DeviceRecordReadsNameAndRunningVersion)
     };
     const LogEntry opened{LogLevel::Info, "Successfully opened video device."};
     const Record one{true, false, "Corva Camera", "2.5.4660"};
+    // clang-format off
     const std::vector<Case> cases{
         {"one camera", EmulatedCameras::Shipped("camera-outdated"), one, {opened}},
         {"version read stalls", {Profile(versionStalls)}, {true, false, "Corva Camera", ""},
@@ -177,6 +180,7 @@ TEST_F(VideoDeviceUpdateTaskTest, DeviceRecordReadsNameAndRunningVersion)
          {opened}},
         {"no camera", {}, {}, {{LogLevel::Warning, "Unable to open video device."}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         cameras.Attach(c.cameras);
         task.Reset();
@@ -254,6 +258,7 @@ TEST_F(VideoDeviceUpdateTaskTest, FinalizationIsPolledUntilDoneFailedOrTimedOut)
         std::size_t statusReads;
         std::vector<LogEntry> errors;
     };
+    // clang-format off
     const std::vector<Case> cases{
         {"done at the first poll", Profile({}, 0ms), true, 10s, 1, {}},
         {"done at the third poll", Profile({}), true, 6s, 3, {}},
@@ -266,6 +271,7 @@ TEST_F(VideoDeviceUpdateTaskTest, FinalizationIsPolledUntilDoneFailedOrTimedOut)
         {"never done", Profile(finalize(FinalizeOutcome::NeverDone)), false, 122s, 61,
          {Error("Timeout waiting for device to finalize firmware update."), finalizeFailed}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         cameras.Attach({c.camera});
         task.Reset();
@@ -296,6 +302,7 @@ TEST_F(VideoDeviceUpdateTaskTest, TransferFaultsEndTheRunWhereTheyHappen)
         std::size_t pieces;
         std::vector<LogEntry> errors;
     };
+    // clang-format off
     const std::vector<Case> cases{
         {"initiate write stalls", faults([](CameraFaults& f) { f.stallAtRequest = 1; }), kErrorVideoDeviceInitFail, 0,
          {Error("Unable to set XU control 'AITXU_SET_MMP': " + kStalled), initiationFailed}},
@@ -308,6 +315,7 @@ TEST_F(VideoDeviceUpdateTaskTest, TransferFaultsEndTheRunWhereTheyHappen)
         {"unplug at piece 10", faults([](CameraFaults& f) { f.unplugAtPiece = 10; }), kErrorVideoDeviceSendDataFail,
          10, {Error("Unable to set XU control 'AITXU_SET_FW_DATA':  (Error: 0xE00002C0)"), sendFailed}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         cameras.Attach({Profile(c.faults)});
         task.Reset();

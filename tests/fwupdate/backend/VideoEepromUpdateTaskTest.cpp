@@ -1,13 +1,13 @@
 #include "fwupdate/backend/VideoEepromUpdateTask.h"
 
+#include "fwupdate/ErrorCodes.h"
+#include "fwupdate/backend/TaskTestSupport.h"
+#include "product/UsbIds.h"
+#include "support/CameraTraffic.h"
+#include "support/CameraUnits.h"
 #include "support/EmulatedCameras.h"
 #include "support/MemoryImageProvider.h"
 #include "support/ObservingClock.h"
-#include "fwupdate/backend/TaskTestSupport.h"
-#include "support/CameraTraffic.h"
-#include "support/CameraUnits.h"
-#include "fwupdate/ErrorCodes.h"
-#include "product/UsbIds.h"
 #include "support/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -24,25 +24,25 @@ namespace {
 using namespace std::chrono_literals;
 using namespace corvane::fwupdate;
 using namespace corvane::product;
-using corvane::fwupdate::backend::VideoEepromUpdateTask;
 using corvane::emulation::CameraFaults;
 using corvane::emulation::kPeripheralControlUnitId;
 using corvane::emulation::kTestDebugUnitId;
 using corvane::emulation::MakeEeprom;
+using corvane::fwupdate::backend::VideoEepromUpdateTask;
+using corvane::test::Bytes;
 using corvane::test::CameraProfile;
 using corvane::test::EepromBytes;
 using corvane::test::EepromImage;
 using corvane::test::EmulatedCameras;
 using corvane::test::Errors;
+using corvane::test::kReboot;
+using corvane::test::kStalled;
 using corvane::test::LogEntry;
 using corvane::test::MemoryImageProvider;
 using corvane::test::ObservingClock;
 using corvane::test::RecordingLogger;
 using corvane::test::SRecord;
 using corvane::util::LogLevel;
-using corvane::test::Bytes;
-using corvane::test::kReboot;
-using corvane::test::kStalled;
 
 // What a device record shows.
 struct Record {
@@ -130,6 +130,7 @@ TEST_F(VideoEepromUpdateTaskTest, ImageRecordCarriesTheVersionOrTheReason)
         std::vector<LogEntry> log;
     };
     const std::string signature = SRecord('1', 0, {0xAA, 0x55}) + "\r\n";
+    // clang-format off
     const std::vector<Case> cases{
         {"version 1.6", EepromImage(EepromBytes(64)), true, "1.6", {verified}},
         {"bytes 01 at 16 and 05 at 15", EepromImage(EepromBytes(17, 1, 5)), true, "1.5", {verified}},
@@ -142,6 +143,7 @@ TEST_F(VideoEepromUpdateTaskTest, ImageRecordCarriesTheVersionOrTheReason)
          {Error("Video EEPROM image verification failed: Invalid signature.")}},
         {"empty", "", false, "", {Error("Unable to read firmware image data."), unparsable}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         task.Reset();
         log.Clear();
@@ -166,6 +168,7 @@ TEST_F(VideoEepromUpdateTaskTest, DeviceRecordShowsTheEepromVersionAndARecoveryC
         Record expected;
         std::vector<LogEntry> log;
     };
+    // clang-format off
     const std::vector<Case> cases{
         {"answer 03 02", {version23}, {true, false, "Corva Camera", "2.3"}, {opened}},
         {"the second reading fails", {Profile(versionStalls)}, {true, false, "Corva Camera", ""},
@@ -175,6 +178,7 @@ TEST_F(VideoEepromUpdateTaskTest, DeviceRecordShowsTheEepromVersionAndARecoveryC
           opened}},
         {"no camera", {}, {}, {Warning("Unable to open video device.")}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         cameras.Attach(c.cameras);
         task.Reset();
@@ -298,7 +302,8 @@ TEST_F(VideoEepromUpdateTaskTest, RunRefusesAnImageItCannotWrite)
     const LogEntry invalid = Error("Unable to update video EEPROM: Image data is invalid.");
     const std::vector<Case> cases{
         {"not parsed", EepromImage(imageBytes) + "\t", {invalid}},
-        {"another signature", EepromImage({0x55, 0xAA, 0, 0}),
+        {"another signature",
+         EepromImage({0x55, 0xAA, 0, 0}),
          {Error("Video EEPROM image verification failed: Invalid signature."), invalid}},
     };
     for (const auto& c : cases) {
@@ -356,6 +361,7 @@ TEST_F(VideoEepromUpdateTaskTest, BrandIsDetectedFromTheBrandByte)
     };
     CameraFaults emptyReads;
     emptyReads.eepromReadsEmpty = true;
+    // clang-format off
     const std::vector<Case> cases{
         {"AA", brand(0xAA), true, true, {opened}},
         {"BB", brand(0xBB), true, false, {opened}},
@@ -366,6 +372,7 @@ TEST_F(VideoEepromUpdateTaskTest, BrandIsDetectedFromTheBrandByte)
         {"an answer of no bytes", Profile(emptyReads), false, false,
          {opened, Error("Unable to read XU control 'TXU_EEPROM_ACCESS':  (Error: 0x8)")}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         cameras.Attach({c.camera});
         log.Clear();

@@ -1,8 +1,8 @@
 #include "fwupdate/controller/CSRUpdateController.h"
 
+#include "fwupdate/controller/ControllerFactory.h"
 #include "support/ControllerHarness.h"
 #include "support/FakeTask.h"
-#include "fwupdate/controller/ControllerFactory.h"
 #include "support/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +86,7 @@ TEST_P(CSRControllerEnd, PollingTheTotalEndsTheRunAtOneHundred)
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, CSRControllerEnd,
-                         testing::Values(EndCase{"Succeeded", true, false, true},
-                                         EndCase{"Failed", false, false, true},
+                         testing::Values(EndCase{"Succeeded", true, false, true}, EndCase{"Failed", false, false, true},
                                          EndCase{"NoResultGoesBackToIdle", std::nullopt, true, false}),
                          [](const testing::TestParamInfo<EndCase>& info) { return info.param.label; });
 

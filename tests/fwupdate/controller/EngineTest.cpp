@@ -1,7 +1,5 @@
 // Whole updates: the controller with the registered camera tasks, the real
 // UVC layer and the emulated camera, on virtual time.
-#include "support/EmulatedCameras.h"
-#include "support/ObservingClock.h"
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/ResourceImageProvider.h"
 #include "fwupdate/backend/RegisterBackend.h"
@@ -9,6 +7,8 @@
 #include "platform/bundle/Bundle.h"
 #include "product/UsbIds.h"
 #include "support/CameraUnits.h"
+#include "support/EmulatedCameras.h"
+#include "support/ObservingClock.h"
 #include "support/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace corvane::fwupdate;
+using corvane::emulation::FirmwareVersion;
 using corvane::fwupdate::backend::RegisterBackend;
 using corvane::fwupdate::controller::ControllerServices;
 using corvane::fwupdate::controller::UpdateController;
-using corvane::emulation::FirmwareVersion;
 using corvane::test::CameraProfile;
 using corvane::test::EmulatedCameras;
 using corvane::test::LogEntry;
@@ -250,6 +250,7 @@ TEST(Engine, EveryFaultEndsTheRunWithItsCodeAndWithoutHanging)
     const LogEntry sending = Error("Unable to update video device: Failed to send image data.");
     const LogEntry finalization = Error("Unable to update video device: Finalization failed.");
     const std::size_t all = ShippedVideoPieces();
+    // clang-format off
     const std::vector<FaultCase> cases{
         {"initiate rejected", EmulatedCameras::Shipped("initiate-rejected"), kErrorVideoDeviceInitFail,
          {Error("Device rejected firmware update initialization."), initiation, Failed(kVideo)}, 0, 8s},
@@ -272,6 +273,7 @@ TEST(Engine, EveryFaultEndsTheRunWithItsCodeAndWithoutHanging)
         // name the reason.
         {"no camera", {}, kNoError, {Error("Task '" + kVideo + "' failed to start.")}, 0, 8s},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EmulatedCameras cameras(c.cameras);
         Engine engine;
@@ -297,9 +299,8 @@ TEST(Engine, EepromByteThatNeverTakesAWriteFailsTheRunAfterTheRestIsWritten)
     const auto errors = engine.Lines({Completed(kVideo)});
     ASSERT_GE(errors.size(), 3u);
     EXPECT_EQ(errors.front(), Completed(kVideo));
-    EXPECT_EQ(errors[errors.size() - 2],
-              Error("Unable to update video EEPROM: Failed to write 1 of " +
-                    std::to_string(ShippedEepromBytes().size()) + " bytes."));
+    EXPECT_EQ(errors[errors.size() - 2], Error("Unable to update video EEPROM: Failed to write 1 of " +
+                                               std::to_string(ShippedEepromBytes().size()) + " bytes."));
     EXPECT_EQ(errors.back(), Failed(kEeprom));
     EXPECT_EQ(engine.Task(1).GetUpdateProgress(), 100);
     const auto eeprom = cameras.Camera().Eeprom();

@@ -1,9 +1,9 @@
 #include "fwupdate/controller/UpdateController.h"
 
-#include "support/ControllerHarness.h"
-#include "support/FakeTask.h"
 #include "fwupdate/controller/ControllerFactory.h"
 #include "platform/log/Diagnostics.h"
+#include "support/ControllerHarness.h"
+#include "support/FakeTask.h"
 #include "support/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +172,7 @@ TEST_P(ControllerRun, WalksTheTasksWithTheirPausesAndRetries)
     EXPECT_EQ(controller.GetCurrentOperationProgress(), -1);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Runs, ControllerRun,
     testing::Values(
@@ -282,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {Skipping("Codec"), Starting("Video"), Completed("Video")},
                 {"video.PerformUpdate"}, 1}),
     [](const testing::TestParamInfo<RunCase>& info) { return info.param.label; });
+// clang-format on
 
 // ---- Refused starts ----
 
@@ -330,19 +332,17 @@ const LogEntry kMultipleDevices{LogLevel::Warning, "Multiple devices detected"};
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, ControllerRefusal,
-    testing::Values(RefusalCase{"NoTaskRegistered", {}, 100, kNothingToDo},
-                    RefusalCase{"EveryTaskDisabled",
-                                {{"video", "Video", {}, false}, {"eeprom", "EEPROM", {}, false}},
-                                100, kNothingToDo},
-                    RefusalCase{"NoEnabledTaskComesBeforeSeveralDevices",
-                                {{"video", "Video", SeveralDevices(), false}},
-                                100, kNothingToDo},
-                    RefusalCase{"SeveralDevicesOnAnEnabledTask",
-                                {{"video", "Video", SeveralDevices()}},
-                                131, kMultipleDevices},
-                    RefusalCase{"SeveralDevicesOnADisabledTask",
-                                {{"video", "Video"}, {"eeprom", "EEPROM", SeveralDevices(), false}},
-                                131, kMultipleDevices}),
+    testing::Values(
+        RefusalCase{"NoTaskRegistered", {}, 100, kNothingToDo},
+        RefusalCase{
+            "EveryTaskDisabled", {{"video", "Video", {}, false}, {"eeprom", "EEPROM", {}, false}}, 100, kNothingToDo},
+        RefusalCase{
+            "NoEnabledTaskComesBeforeSeveralDevices", {{"video", "Video", SeveralDevices(), false}}, 100, kNothingToDo},
+        RefusalCase{"SeveralDevicesOnAnEnabledTask", {{"video", "Video", SeveralDevices()}}, 131, kMultipleDevices},
+        RefusalCase{"SeveralDevicesOnADisabledTask",
+                    {{"video", "Video"}, {"eeprom", "EEPROM", SeveralDevices(), false}},
+                    131,
+                    kMultipleDevices}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.label; });
 
 // ---- While a run is in progress ----

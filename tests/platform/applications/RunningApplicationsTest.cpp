@@ -31,8 +31,8 @@ TEST(RunningApplications, NameOfTheDesktopEntryAProcessWasLaunchedFrom)
                                                   "Name = Photo Booth\nExec=photo\n");
     // The shells stay the processes (no exec after "ready"): a process in the
     // middle of an exec shows neither environment nor final command name.
-    ChildProcess launched({"env", "GIO_LAUNCHED_DESKTOP_FILE=" + entry.string(), "sh", "-c",
-                           "echo ready; while :; do sleep 1; done"});
+    ChildProcess launched(
+        {"env", "GIO_LAUNCHED_DESKTOP_FILE=" + entry.string(), "sh", "-c", "echo ready; while :; do sleep 1; done"});
     ASSERT_EQ(launched.ReadLine(), "ready");
     EXPECT_EQ(RunningApplicationName(launched.Pid()), "Photo Booth");
     EXPECT_THAT(RunningApplicationNames(), testing::Contains("Photo Booth"));

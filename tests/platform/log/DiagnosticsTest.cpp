@@ -38,8 +38,8 @@ TEST(Diagnostics, GoToStandardErrorAndToTheSinkAttachedLast)
     ReportDiagnostic(DiagnosticLevel::Warning, "after both");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "before any sink\nto the first\nto the second\nto the first again\nafter both\n");
-    EXPECT_EQ(first, (Received{{DiagnosticLevel::Warning, "to the first"},
-                               {DiagnosticLevel::Error, "to the first again"}}));
+    EXPECT_EQ(first,
+              (Received{{DiagnosticLevel::Warning, "to the first"}, {DiagnosticLevel::Error, "to the first again"}}));
     EXPECT_EQ(second, (Received{{DiagnosticLevel::Error, "to the second"}}));
 }
 

@@ -78,7 +78,7 @@ TEST(CameraLock, TheFolderIsAPrivateOneInTheRuntimeFolder)
     const auto fallback = CameraLockFolder();
     const fs::path user = "/run/user/" + std::to_string(geteuid());
     EXPECT_EQ(fallback, fs::is_directory(user) ? user / "corva-fwupdate"
-                                              : fs::path("/tmp/corva-fwupdate-" + std::to_string(geteuid())));
+                                               : fs::path("/tmp/corva-fwupdate-" + std::to_string(geteuid())));
 }
 
 } // namespace

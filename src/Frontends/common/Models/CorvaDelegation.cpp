@@ -21,7 +21,8 @@ void CorvaDelegation::ForwardOnMainQueue(const char* signature)
 {
     // Queued to the bridge itself, so that an event still queued when the
     // bridge goes is dropped with it.
-    QMetaObject::invokeMethod(this, [this, signature] { Forward(signature); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, signature] { Forward(signature); }, Qt::QueuedConnection);
 }
 
 void CorvaDelegation::delegateOnDeviceAddedEvent()

@@ -46,11 +46,8 @@ CorvaImpl::CorvaImpl(std::string logFilePath, std::string version, bool stressMo
 }
 
 CorvaImpl::CorvaImpl(std::string logFilePath, std::string version, bool stressMode, CorvaEngine engine)
-    : logFilePath_(std::move(logFilePath)),
-      version_(std::move(version)),
-      stressMode_(stressMode),
-      engine_(std::move(engine)),
-      mainQueue_(std::make_unique<QObject>())
+    : logFilePath_(std::move(logFilePath)), version_(std::move(version)), stressMode_(stressMode),
+      engine_(std::move(engine)), mainQueue_(std::make_unique<QObject>())
 {
 }
 

@@ -58,8 +58,9 @@ void CorvaImpl::ProcessDeviceChangeEvents()
     if (deviceChangeEvents_.empty())
         return;
     const bool interesting =
-        std::any_of(deviceChangeEvents_.begin(), deviceChangeEvents_.end(),
-                    [this](const DeviceChangeEvent& event) { return controller_->IsDeviceInteresting(event.devicePath); });
+        std::any_of(deviceChangeEvents_.begin(), deviceChangeEvents_.end(), [this](const DeviceChangeEvent& event) {
+            return controller_->IsDeviceInteresting(event.devicePath);
+        });
     deviceChangeEvents_.clear();
 
     // During an update the devices it re-enumerates must not disturb it.

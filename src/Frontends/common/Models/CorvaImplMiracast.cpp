@@ -98,7 +98,8 @@ void CorvaImpl::DoRetryGetDeviceVersionInfo()
 
 void CorvaImpl::StopMiracastVersionQuery()
 {
-    QMetaObject::invokeMethod(mainQueue_.get(), [this] { StopMiracastQueryNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        mainQueue_.get(), [this] { StopMiracastQueryNow(); }, Qt::QueuedConnection);
 }
 
 void CorvaImpl::StopMiracastQueryNow()

@@ -72,7 +72,8 @@ void CorvaImpl::ListEnabledTasks()
 std::string CorvaImpl::getVersionInfo()
 {
     std::vector<std::string> lines{"", "Log path: " + logFilePath_};
-    const std::vector<const IUpdateTask*> tasks = controller_ ? controller_->GetTasks() : std::vector<const IUpdateTask*>{};
+    const std::vector<const IUpdateTask*> tasks =
+        controller_ ? controller_->GetTasks() : std::vector<const IUpdateTask*>{};
     for (const IUpdateTask* task : tasks) {
         const std::string id = task->GetId();
         const DeviceInfo device = task->GetDeviceInfo(false);

@@ -10,8 +10,8 @@ namespace corvane::frontend {
 bool GetErrorCodeDescription(int code, std::string& description)
 {
     const auto& keys = fwupdate::kErrorCodeKeys;
-    const auto found =
-        std::find_if(keys.begin(), keys.end(), [code](const fwupdate::ErrorCodeKey& entry) { return entry.code == code; });
+    const auto found = std::find_if(keys.begin(), keys.end(),
+                                    [code](const fwupdate::ErrorCodeKey& entry) { return entry.code == code; });
     if (found == keys.end())
         return false;
     description = LocalizedString(found->key).toStdString();

@@ -1,17 +1,18 @@
 #include "platform/usb/libusb/LibusbHost.h"
 
 #include "platform/log/Diagnostics.h"
+#include "platform/usb/CachedDescriptors.h"
 #include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbSubscribers.h"
-#include "platform/usb/libusb/KernelDescriptors.h"
 #include "platform/usb/libusb/LibusbStatus.h"
+#include "platform/usb/libusb/SysfsName.h"
 
 #include <libusb.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -310,17 +311,14 @@ private:
         std::uint8_t ports[8] = {};
         const int count = std::max(libusb_get_port_numbers(device, ports, sizeof ports), 0);
         const std::span<const std::uint8_t> path(ports, static_cast<std::size_t>(count));
-        const auto configuration = KernelConfiguration(SysfsName(libusb_get_bus_number(device), path),
-                                                       static_cast<std::uint8_t>(request.wValue));
-        if (!configuration) {
+        const auto descriptors = CachedDescriptors::Read(std::filesystem::path("/sys/bus/usb/devices") /
+                                                         SysfsName(libusb_get_bus_number(device), path));
+        if (!descriptors) {
             ReportDiagnostic(DiagnosticLevel::Error, "USB: the system's copy of the camera's configuration "
                                                      "descriptor cannot be read.");
             return kUsbNotFound;
         }
-        const std::size_t length = std::min<std::size_t>(configuration->size(), request.wLength);
-        std::memcpy(request.pData, configuration->data(), length);
-        request.wLenDone = static_cast<std::uint32_t>(length);
-        return kUsbSuccess;
+        return descriptors->Answer(request);
     }
 
     std::shared_ptr<OpenCamera> camera_;

@@ -127,7 +127,8 @@ std::vector<UdevCamera> ListUdevCameras(std::uint16_t vendorId, std::optional<st
         const std::string ports = PortsOf(udev_device_get_sysname(device.get()));
         camera.properties.vendorId = static_cast<std::uint16_t>(*vendor);
         camera.properties.productId = static_cast<std::uint16_t>(*product);
-        camera.properties.releaseNumber = static_cast<std::uint16_t>(Attribute(device.get(), "bcdDevice", 16).value_or(0));
+        camera.properties.releaseNumber =
+            static_cast<std::uint16_t>(Attribute(device.get(), "bcdDevice", 16).value_or(0));
         camera.properties.locationId = LocationOf(*bus, ports);
         camera.place = PlaceOf(*bus, ports);
         camera.videoNode = VideoNodeOf(context.get(), device.get());
@@ -223,8 +224,8 @@ UdevMonitor::UdevMonitor(Handler handler) : impl_(std::make_unique<Impl>())
     impl_->wake = eventfd(0, EFD_CLOEXEC);
     if (impl_->wake < 0) {
         impl_->monitor.reset();
-        ReportDiagnostic(DiagnosticLevel::Warning, std::string("USB: device notifications unavailable: ") +
-                                                       std::strerror(errno));
+        ReportDiagnostic(DiagnosticLevel::Warning,
+                         std::string("USB: device notifications unavailable: ") + std::strerror(errno));
         return;
     }
     impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });

@@ -1,8 +1,9 @@
 #include "platform/usb/uvcvideo/UvcVideoHost.h"
 
 #include "platform/log/Diagnostics.h"
+#include "platform/usb/CachedDescriptors.h"
+#include "platform/usb/DeviceRequest.h"
 #include "platform/usb/UsbSubscribers.h"
-#include "platform/usb/uvcvideo/CachedDescriptors.h"
 #include "platform/usb/uvcvideo/UdevCameras.h"
 #include "platform/usb/uvcvideo/VideoNode.h"
 
@@ -19,12 +20,6 @@
 namespace corvane::platform::usb::uvcvideo {
 
 namespace {
-
-constexpr std::uint8_t kClassRequestToInterfaceOut = 0x21;
-constexpr std::uint8_t kClassRequestToInterfaceIn = 0xA1;
-constexpr std::uint8_t kSetCur = 0x01;
-constexpr std::uint8_t kGetLen = 0x85;
-constexpr std::uint8_t kGetInfo = 0x86;
 
 std::string CameraName(const UdevCamera& camera)
 {
@@ -126,7 +121,7 @@ struct OpenedCamera {
             return {};
         }
         std::uint8_t length[2] = {};
-        const QueryResult result = node.Query(unit, selector, kGetLen, sizeof length, length);
+        const QueryResult result = node.Query(unit, selector, kVideoGetLen, sizeof length, length);
         if (result.status != kUsbSuccess)
             return result;
         size = static_cast<std::uint16_t>(length[0] | length[1] << 8);
@@ -151,8 +146,8 @@ public:
         request.wLenDone = 0;
         if (camera_->fallback.Taken())
             return camera_->fallback.ControlRequest(number_, request);
-        const bool in = request.bmRequestType == kClassRequestToInterfaceIn;
-        if (!in && request.bmRequestType != kClassRequestToInterfaceOut)
+        const bool in = request.bmRequestType == kRequestClassInterfaceIn;
+        if (!in && request.bmRequestType != kRequestClassInterfaceOut)
             return camera_->PassOn(number_, request, "not a class request to the interface");
         const auto unit = static_cast<std::uint8_t>(request.wIndex >> 8);
         const auto selector = static_cast<std::uint8_t>(request.wValue >> 8);
@@ -164,7 +159,7 @@ public:
         // The driver asks the camera in the size it learnt; the camera would
         // answer a longer read with as many bytes and a shorter one with the
         // first of them.
-        std::uint16_t size = request.bRequest == kGetLen ? 2 : request.bRequest == kGetInfo ? 1 : 0;
+        std::uint16_t size = request.bRequest == kVideoGetLen ? 2 : request.bRequest == kVideoGetInfo ? 1 : 0;
         if (size == 0) {
             const QueryResult known = camera_->Size(unit, selector, size);
             if (known.NotPassedThrough())
@@ -258,8 +253,8 @@ public:
                                                         reason + ".");
             return fallback_->Open(device);
         }
-        auto opened = std::make_shared<OpenedCamera>(camera_, std::move(*descriptors), std::move(node),
-                                                     std::move(fallback_));
+        auto opened =
+            std::make_shared<OpenedCamera>(camera_, std::move(*descriptors), std::move(node), std::move(fallback_));
         device = std::make_unique<VideoDriverDevice>(std::move(opened));
         return kUsbSuccess;
     }
@@ -356,8 +351,8 @@ std::unique_ptr<UsbSubscription> UvcVideoHost::Subscribe(std::uint16_t vendorId,
     auto subscription = impl_->subscribers.Add(vendorId, std::move(handler));
     std::lock_guard lock(impl_->mutex);
     if (!impl_->monitor) {
-        impl_->monitor = std::make_unique<UdevMonitor>(
-            [impl = impl_.get()](UsbEvent event, const UsbDeviceProperties& properties) {
+        impl_->monitor =
+            std::make_unique<UdevMonitor>([impl = impl_.get()](UsbEvent event, const UsbDeviceProperties& properties) {
                 impl->subscribers.Notify(event, properties);
             });
     }

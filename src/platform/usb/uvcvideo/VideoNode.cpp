@@ -19,26 +19,11 @@ bool QueryResult::NotPassedThrough() const
 UsbStatus StatusFromErrno(int error)
 {
     static constexpr std::array<std::pair<int, UsbStatus>, 20> table{{
-        {EPIPE, kUsbPipeStalled},
-        {EBUSY, kUsbPipeStalled},
-        {EILSEQ, kUsbPipeStalled},
-        {EREMOTE, kUsbPipeStalled},
-        {ERANGE, kUsbPipeStalled},
-        {EIO, kUsbPipeStalled},
-        {EINVAL, kUsbPipeStalled},
-        {ENODEV, kUsbNoDevice},
-        {ENXIO, kUsbNoDevice},
-        {ENOENT, kUsbUnsupported},
-        {ESHUTDOWN, kUsbNoDevice},
-        {ETIMEDOUT, kUsbTimeout},
-        {EPROTO, kUsbIoError},
-        {EOVERFLOW, kUsbOverrun},
-        {EACCES, kUsbNotPermitted},
-        {EPERM, kUsbNotPermitted},
-        {ENOMEM, kUsbNoMemory},
-        {EBADRQC, kUsbUnsupported},
-        {ENOBUFS, kUsbUnsupported},
-        {ENOTTY, kUsbUnsupported},
+        {EPIPE, kUsbPipeStalled},  {EBUSY, kUsbPipeStalled},   {EILSEQ, kUsbPipeStalled},  {EREMOTE, kUsbPipeStalled},
+        {ERANGE, kUsbPipeStalled}, {EIO, kUsbPipeStalled},     {EINVAL, kUsbPipeStalled},  {ENODEV, kUsbNoDevice},
+        {ENXIO, kUsbNoDevice},     {ENOENT, kUsbUnsupported},  {ESHUTDOWN, kUsbNoDevice},  {ETIMEDOUT, kUsbTimeout},
+        {EPROTO, kUsbIoError},     {EOVERFLOW, kUsbOverrun},   {EACCES, kUsbNotPermitted}, {EPERM, kUsbNotPermitted},
+        {ENOMEM, kUsbNoMemory},    {EBADRQC, kUsbUnsupported}, {ENOBUFS, kUsbUnsupported}, {ENOTTY, kUsbUnsupported},
     }};
     if (error == 0)
         return kUsbSuccess;

@@ -1,7 +1,7 @@
 // The bridge from the model to the window, and the pump that lets the Qt
 // event loop run the platform's run loop.
-#include "Frontends/common/Models/RunLoopEventPump.h"
 #include "Frontends/common/Models/ModelFixture.h"
+#include "Frontends/common/Models/RunLoopEventPump.h"
 #include "platform/runloop/RunLoop.h"
 
 #include <gmock/gmock.h>

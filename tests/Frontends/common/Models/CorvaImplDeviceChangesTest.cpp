@@ -1,8 +1,8 @@
 // Device arrivals and removals reaching the window's model, and the running
 // applications that may hold the camera.
-#include "Frontends/common/Models/RunLoopEventPump.h"
 #include "Frontends/common/Models/FakeEngine.h"
 #include "Frontends/common/Models/ModelFixture.h"
+#include "Frontends/common/Models/RunLoopEventPump.h"
 #include "platform/usb/UsbHost.h"
 #include "util/MacPnpProvider.h"
 
@@ -72,8 +72,7 @@ TEST_F(CorvaImplDeviceChanges, ABurstGivesOneRefresh)
     model->ProcessDeviceChangeEvents();
     model->ProcessDeviceChangeEvents();
 
-    EXPECT_THAT(delegate.Events(),
-                testing::ElementsAre("onDeviceRemoved", "onDeviceAdded", "onRefreshCurrentView"));
+    EXPECT_THAT(delegate.Events(), testing::ElementsAre("onDeviceRemoved", "onDeviceAdded", "onRefreshCurrentView"));
     EXPECT_EQ(Count("Device removal: " + kCamera), 1);
     EXPECT_EQ(Count("Device arrival: " + kCamera), 1);
     EXPECT_EQ(Count("Detected device changes. Updating device status ..."), 1);
@@ -141,8 +140,7 @@ TEST_F(CorvaImplDeviceChanges, BlockingApplicationsInTableOrder)
         std::vector<BlackListEntry> found;
     };
     const std::vector<Case> cases{
-        {{"Photo Booth", "bash", "Safari", "Safari"},
-         {{"Safari", "Safari Browser"}, {"Photo Booth", "CPhoto Booth"}}},
+        {{"Photo Booth", "bash", "Safari", "Safari"}, {{"Safari", "Safari Browser"}, {"Photo Booth", "CPhoto Booth"}}},
         {{"safari", "photo booth", "firefox"}, {}},
         {{}, {}},
         {{"lync.exe", "communicator.exe"}, {{"communicator.exe", "Microsoft Lync"}, {"lync.exe", "Microsoft Lync"}}},

@@ -97,8 +97,8 @@ TEST_F(CorvaImplMiracast, TheEntryComparesTheExtraTextsWithFixedStatusTexts)
     EXPECT_EQ(extra.versionStatus, "Target is newer than Device version");
     EXPECT_TRUE(model->controller()->IsTaskEnabled("amiracast"));
     EXPECT_THAT(engine.log->Entries(),
-                testing::Contains(corvane::test::LogEntry{corvane::util::LogLevel::Info,
-                                                          "[ResetTaskInfo] - canUpdate: 1 Task: amiracast CanUpdate: 1"}));
+                testing::Contains(corvane::test::LogEntry{
+                    corvane::util::LogLevel::Info, "[ResetTaskInfo] - canUpdate: 1 Task: amiracast CanUpdate: 1"}));
 
     Task().script.image = {};
     model->ResetMiracastTask();

@@ -10,15 +10,15 @@
 
 namespace {
 
-using corvane::fwupdate::DeviceInfo;
-using corvane::fwupdate::ImageInfo;
 using corvane::frontend::CorvaImpl;
 using corvane::frontend::ExtraTaskInfoDetails;
 using corvane::frontend::LoadTranslations;
 using corvane::frontend::LocalizedString;
+using corvane::fwupdate::DeviceInfo;
+using corvane::fwupdate::ImageInfo;
+using corvane::test::Console;
 using corvane::test::EmulatedCameras;
 using corvane::test::FakeEngine;
-using corvane::test::Console;
 using corvane::test::ModelFixture;
 
 class CorvaImplSetup : public ModelFixture {
@@ -111,9 +111,9 @@ TEST_F(CorvaImplSetup, TheTableIsInKeyOrderAndRebuiltEachTime)
     std::vector<std::pair<std::string, std::string>> statuses;
     for (const auto& [id, entry] : model->taskInfoDetails().TaskInfo_)
         statuses.emplace_back(id, std::get<2>(entry).versionStatus);
-    EXPECT_THAT(statuses, testing::ElementsAre(testing::Pair("audio", "The camera has a newer version"),
-                                               testing::Pair("codec", "Version unknown"),
-                                               testing::Pair("video", "Up to date")));
+    EXPECT_THAT(statuses,
+                testing::ElementsAre(testing::Pair("audio", "The camera has a newer version"),
+                                     testing::Pair("codec", "Version unknown"), testing::Pair("video", "Up to date")));
 
     engine.registered[0]->script.image.version = "2.1";
     model->GetTaskInfos();

@@ -1,8 +1,8 @@
 // Starting an update from the window's model, the task listing it logs, the
 // information panel's text and the error descriptions.
-#include "fwupdate/ErrorCodes.h"
 #include "Frontends/common/Models/FakeEngine.h"
 #include "Frontends/common/Models/ModelFixture.h"
+#include "fwupdate/ErrorCodes.h"
 #include "support/RecordingLog.h"
 
 #include <gmock/gmock.h>
@@ -12,10 +12,10 @@
 
 namespace {
 
-using corvane::fwupdate::VersionRelation;
 using corvane::frontend::GetErrorCodeDescription;
 using corvane::frontend::LoadTranslations;
 using corvane::frontend::LocalizedString;
+using corvane::fwupdate::VersionRelation;
 using corvane::test::EmulatedCameras;
 using corvane::test::FakeEngine;
 using corvane::test::LogEntry;
@@ -117,12 +117,12 @@ TEST_F(CorvaImplUpdate, ListsTheTasksInTheLog)
 
     model->ListEnabledTasks();
     EXPECT_THAT(engine.log->Entries(),
-                testing::ElementsAre(Info("Tasks:\n"), Info("  Video"), Info("    Enabled: yes"),
-                                     Info("    Device: Camera, 1.0"), Info("    Image: IMAGE, 2.0"),
-                                     Info("    => Target version newer than current"), Info("  EEPROM"),
-                                     Info("    Enabled: no"), Info("    Device: (none)"), Info("    Image: IMAGE, 2.0"),
-                                     Info("  Miracast"), Info("    Enabled: no"), Info("    Device: Camera, 9.0"),
-                                     Info("    Image: MIRACAST, 1.0"), Info("    => Target version newer than current")));
+                testing::ElementsAre(
+                    Info("Tasks:\n"), Info("  Video"), Info("    Enabled: yes"), Info("    Device: Camera, 1.0"),
+                    Info("    Image: IMAGE, 2.0"), Info("    => Target version newer than current"), Info("  EEPROM"),
+                    Info("    Enabled: no"), Info("    Device: (none)"), Info("    Image: IMAGE, 2.0"),
+                    Info("  Miracast"), Info("    Enabled: no"), Info("    Device: Camera, 9.0"),
+                    Info("    Image: MIRACAST, 1.0"), Info("    => Target version newer than current")));
 }
 
 TEST_F(CorvaImplUpdate, InformationTextOfAnOutdatedCamera)
@@ -131,19 +131,21 @@ TEST_F(CorvaImplUpdate, InformationTextOfAnOutdatedCamera)
     auto model = InitializedModel();
 
     EXPECT_EQ(model->getVersionInfo(), "\n"
-                                       "Log path: " + logPath + "\n"
-                                       "\n\n"
-                                       "VIDEO\n"
-                                       "    Device: Corva Camera    Current Version: 2.5.4660\n"
-                                       "    Image: VIDEO    Target Version: 2.6.5012\n"
-                                       "    => Target version newer than current\n"
-                                       "    => Device will be updated\n"
-                                       "\n\n"
-                                       "EEPROM\n"
-                                       "    Device: Corva Camera    Current Version: 1.5\n"
-                                       "    Image: EEPROM    Target Version: 1.6\n"
-                                       "    => Target version newer than current\n"
-                                       "    => Device will be updated\n");
+                                       "Log path: " +
+                                           logPath +
+                                           "\n"
+                                           "\n\n"
+                                           "VIDEO\n"
+                                           "    Device: Corva Camera    Current Version: 2.5.4660\n"
+                                           "    Image: VIDEO    Target Version: 2.6.5012\n"
+                                           "    => Target version newer than current\n"
+                                           "    => Device will be updated\n"
+                                           "\n\n"
+                                           "EEPROM\n"
+                                           "    Device: Corva Camera    Current Version: 1.5\n"
+                                           "    Image: EEPROM    Target Version: 1.6\n"
+                                           "    => Target version newer than current\n"
+                                           "    => Device will be updated\n");
 }
 
 TEST_F(CorvaImplUpdate, InformationTextWithoutDeviceAndWithoutTasks)
@@ -152,8 +154,9 @@ TEST_F(CorvaImplUpdate, InformationTextWithoutDeviceAndWithoutTasks)
     engine.tasks = {{"audio", "Audio", FakeEngine::NoDevice()}};
     engine.tasks[0].script.image.name = "WAUDIO";
     auto model = InitializedModel(engine.Engine());
-    EXPECT_EQ(model->getVersionInfo(), "\nLog path: " + logPath + "\n\n\nAUDIO\n    Device not found\n"
-                                                                  "    Image: AUDIO    Target Version: 2.0\n");
+    EXPECT_EQ(model->getVersionInfo(), "\nLog path: " + logPath +
+                                           "\n\n\nAUDIO\n    Device not found\n"
+                                           "    Image: AUDIO    Target Version: 2.0\n");
 
     FakeEngine empty;
     empty.tasks.clear();
@@ -167,9 +170,9 @@ TEST_F(CorvaImplUpdate, ErrorCodeDescriptions)
         int code;
         bool described;
     };
-    for (const Case c : {Case{100, true}, Case{118, true}, Case{131, true}, Case{212, true}, Case{223, true},
-                         Case{228, true}, Case{99, false}, Case{132, false}, Case{221, false}, Case{226, false},
-                         Case{229, false}, Case{-1, false}}) {
+    for (const Case c :
+         {Case{100, true}, Case{118, true}, Case{131, true}, Case{212, true}, Case{223, true}, Case{228, true},
+          Case{99, false}, Case{132, false}, Case{221, false}, Case{226, false}, Case{229, false}, Case{-1, false}}) {
         SCOPED_TRACE(c.code);
         std::string description = "before";
         EXPECT_EQ(GetErrorCodeDescription(c.code, description), c.described);
@@ -187,7 +190,8 @@ TEST_F(CorvaImplUpdate, ErrorCodeDescriptions)
     LoadTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
     std::string japanese;
     ASSERT_TRUE(GetErrorCodeDescription(131, japanese));
-    EXPECT_EQ(japanese, "複数のカメラが接続されています。アップデートするカメラだけを接続して、もう一度お試しください。");
+    EXPECT_EQ(japanese,
+              "複数のカメラが接続されています。アップデートするカメラだけを接続して、もう一度お試しください。");
 }
 
 } // namespace

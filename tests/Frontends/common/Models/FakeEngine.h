@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Frontends/common/Models/CorvaImpl.h"
+#include "fwupdate/controller/UpdateController.h"
 #include "support/ControllerHarness.h"
 #include "support/FakeTask.h"
-#include "fwupdate/controller/UpdateController.h"
 
 #include <functional>
 #include <memory>

@@ -3,9 +3,9 @@
 #include "Frontends/common/Models/CorvaDelegation.h"
 #include "Frontends/common/Models/CorvaImpl.h"
 #include "Frontends/common/Models/LocalizedString.h"
+#include "support/Console.h"
 #include "support/EmulatedCameras.h"
 #include "support/LogText.h"
-#include "support/Console.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -52,7 +52,10 @@ public slots:
     void onDeviceAdded() { Add("onDeviceAdded"); }
     void onDeviceRemoved() { Add("onDeviceRemoved"); }
     void onUiShouldUpdate() { Add("onUiShouldUpdate"); }
-    void onWaitDialogShouldDisplay(bool show) { Add(std::string("onWaitDialogShouldDisplay(") + (show ? "YES" : "NO") + ")"); }
+    void onWaitDialogShouldDisplay(bool show)
+    {
+        Add(std::string("onWaitDialogShouldDisplay(") + (show ? "YES" : "NO") + ")");
+    }
     void onRetryGetDeviceVersion() { Add("onRetryGetDeviceVersion"); }
     void onRetryGetDeviceVersionWithTimeOut() { Add("onRetryGetDeviceVersionWithTimeOut"); }
     void onUpdateFailedWithError(QString error) { Add("onUpdateFailedWithError(" + error.toStdString() + ")"); }
@@ -108,7 +111,10 @@ protected:
     // The log file with its time stamps masked.
     std::string LogFile() const { return MaskTimestamps(ReadFile(logPath)); }
 
-    bool LogHas(const std::string& line) const { return LogFile().find("Info:    " + line + "\n") != std::string::npos; }
+    bool LogHas(const std::string& line) const
+    {
+        return LogFile().find("Info:    " + line + "\n") != std::string::npos;
+    }
 
     TempDir dir;
     ScopedEnv env;

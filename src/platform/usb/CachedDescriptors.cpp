@@ -1,4 +1,4 @@
-#include "platform/usb/uvcvideo/CachedDescriptors.h"
+#include "platform/usb/CachedDescriptors.h"
 
 #include <utf8.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace corvane::platform::usb::uvcvideo {
+namespace corvane::platform::usb {
 
 namespace {
 
@@ -168,4 +168,4 @@ std::vector<std::uint8_t> CachedDescriptors::FindInterfaces(std::uint8_t interfa
     return numbers;
 }
 
-} // namespace corvane::platform::usb::uvcvideo
+} // namespace corvane::platform::usb

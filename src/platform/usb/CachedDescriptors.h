@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-namespace corvane::platform::usb::uvcvideo {
+namespace corvane::platform::usb {
 
 // A camera's descriptors as the kernel read them when the camera enumerated:
 // sysfs "descriptors" holds the device descriptor and then every
 // configuration in full. Answering from this copy sends nothing to the
-// camera, and no limit on the length of a control transfer applies.
+// camera, and no limit on the length of a control transfer applies, which is
+// why both real backends use it.
 class CachedDescriptors {
 public:
     struct Strings {
@@ -54,4 +55,4 @@ private:
     std::uint8_t activeConfiguration_;
 };
 
-} // namespace corvane::platform::usb::uvcvideo
+} // namespace corvane::platform::usb
