@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/clock/Clock.h"
-#include "platform/usb/UsbHost.h"
 #include "emulation/EmulatedUsbHost.h"
 #include "emulation/VirtualCamera.h"
+#include "platform/clock/Clock.h"
+#include "platform/usb/UsbHost.h"
 
 #include <memory>
 #include <utility>

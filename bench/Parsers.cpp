@@ -6,8 +6,8 @@
 #include "fwupdate/StringVersionComparator.h"
 #include "fwupdate/backend/FirmwareImage.h"
 #include "fwupdate/backend/S19Image.h"
-#include "product/UsbIds.h"
 #include "product/CameraImages.h"
+#include "product/UsbIds.h"
 #include "uvc/QVCUVCInterface.h"
 
 #include <benchmark/benchmark.h>

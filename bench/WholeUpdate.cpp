@@ -10,12 +10,12 @@
 // after 1 ms; counters: the virtual time the update waited (the floor of its
 // wall-clock time) and the requests the camera received.
 #include "EmulatedBench.h"
-#include "support/MemoryImageProvider.h"
+#include "emulation/EmulatedEnvironment.h"
 #include "fwupdate/ResourceImageProvider.h"
 #include "fwupdate/backend/RegisterBackend.h"
 #include "fwupdate/controller/UpdateController.h"
-#include "emulation/EmulatedEnvironment.h"
 #include "product/CameraImages.h"
+#include "support/MemoryImageProvider.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,11 +27,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using corvane::emulation::CameraProfile;
 using corvane::fwupdate::IImageProvider;
 using corvane::fwupdate::ResourceImageProvider;
 using corvane::fwupdate::controller::ControllerServices;
 using corvane::fwupdate::controller::UpdateController;
-using corvane::emulation::CameraProfile;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
