@@ -1,5 +1,6 @@
 #include "Frontends/common/WindowFace.h"
 
+#include "Frontends/common/WindowFixture.h"
 #include "support/ScopedEnv.h"
 
 #include <QApplication>
@@ -58,12 +59,12 @@ INSTANTIATE_TEST_SUITE_P(Environments, Display,
 
 TEST(UsageAlert, ShowsTheUsageTextAsInformation)
 {
-    corvane::test::ScopedEnv env;
-    env.Set("QT_QPA_PLATFORM", "offscreen");
+    // The application the window tests share, as one may already exist in
+    // this process.
+    corvane::test::EnsureApplication();
     static int argc = 1;
     static char name[] = "corva_frontends_common_tests";
     static char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
 
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
