@@ -74,13 +74,7 @@ public:
 
     UsbStatus Set(std::uint8_t unit, std::uint8_t selector, std::vector<std::uint8_t> data)
     {
-        DeviceRequest request{0x21,
-                              0x01,
-                              static_cast<std::uint16_t>(selector << 8),
-                              static_cast<std::uint16_t>(unit << 8),
-                              static_cast<std::uint16_t>(data.size()),
-                              data.data(),
-                              0};
+        auto request = corvane::test::SetCurRequest(unit, selector, data);
         return interface_->ControlRequest(request);
     }
 

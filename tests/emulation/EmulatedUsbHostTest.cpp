@@ -163,13 +163,7 @@ TEST_F(EmulatedUsbHostTest, StateFileCarriesAnUpdateToTheNextRun)
         std::unique_ptr<IUsbInterface> interface;
         ASSERT_EQ(device->CreateInterface(0, interface), kUsbSuccess);
         auto send = [&](std::uint8_t unit, std::uint8_t selector, std::vector<std::uint8_t> data) {
-            DeviceRequest request{0x21,
-                                  0x01,
-                                  static_cast<std::uint16_t>(selector << 8),
-                                  static_cast<std::uint16_t>(unit << 8),
-                                  static_cast<std::uint16_t>(data.size()),
-                                  data.data(),
-                                  0};
+            auto request = corvane::test::SetCurRequest(unit, selector, data);
             return interface->ControlRequest(request);
         };
         ASSERT_EQ(send(kTestDebugUnitId, 3, {16, 0}), kUsbSuccess);

@@ -34,6 +34,19 @@ inline emulation::CameraReply Xu(emulation::VirtualCamera& camera, std::uint8_t 
     return camera.Transfer(camera.Connection(), setup, data);
 }
 
+// A SET_CUR to a unit's control, as the updater sends it through the
+// VideoControl interface; `data` must outlive the request.
+inline platform::usb::DeviceRequest SetCurRequest(std::uint8_t unit, std::uint8_t selector, Bytes& data)
+{
+    return {platform::usb::kRequestClassInterfaceOut,
+            kSetCur,
+            static_cast<std::uint16_t>(selector << 8),
+            static_cast<std::uint16_t>(unit << 8),
+            static_cast<std::uint16_t>(data.size()),
+            data.data(),
+            0};
+}
+
 // A standard GET_DESCRIPTOR, straight to the virtual camera.
 inline emulation::CameraReply GetDescriptor(emulation::VirtualCamera& camera, std::uint8_t type, std::uint8_t index,
                                             std::uint16_t length = 255)

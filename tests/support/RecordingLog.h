@@ -22,6 +22,12 @@ struct LogEntry {
     }
 };
 
+// An error-level entry with this text.
+inline LogEntry Error(std::string text)
+{
+    return {util::LogLevel::Error, std::move(text)};
+}
+
 // The messages received so far, from any thread, in arrival order.
 class LogRecord {
 public:

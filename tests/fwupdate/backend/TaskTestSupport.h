@@ -52,4 +52,12 @@ inline std::vector<LogEntry> Errors(const LogRecord& log)
     return AtLevel(log, util::LogLevel::Error);
 }
 
+// What a task's device record shows.
+struct ShownRecord {
+    bool present = false;
+    bool multipleDevices = false;
+    std::string name;
+    std::string version;
+};
+
 } // namespace corvane::test

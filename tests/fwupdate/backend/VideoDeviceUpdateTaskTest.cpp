@@ -31,6 +31,7 @@ using corvane::fwupdate::backend::VideoDeviceUpdateTask;
 using corvane::test::Bytes;
 using corvane::test::CameraProfile;
 using corvane::test::EmulatedCameras;
+using corvane::test::Error;
 using corvane::test::Errors;
 using corvane::test::FirmwareImage;
 using corvane::test::kFinalize;
@@ -40,20 +41,8 @@ using corvane::test::kStalled;
 using corvane::test::LogEntry;
 using corvane::test::MemoryImageProvider;
 using corvane::test::RecordingLogger;
+using corvane::test::ShownRecord;
 using corvane::util::LogLevel;
-
-// What a device record shows.
-struct Record {
-    bool present = false;
-    bool multipleDevices = false;
-    std::string name;
-    std::string version;
-};
-
-LogEntry Error(std::string text)
-{
-    return {LogLevel::Error, std::move(text)};
-}
 
 // The hooks, reachable for the cases that the task base never lets happen.
 class VideoTask : public VideoDeviceUpdateTask {
@@ -164,11 +153,11 @@ TEST_F(VideoDeviceUpdateTaskTest, DeviceRecordReadsNameAndRunningVersion)
     struct Case {
         const char* what;
         std::vector<CameraProfile> cameras;
-        Record expected;
+        ShownRecord expected;
         std::vector<LogEntry> log;
     };
     const LogEntry opened{LogLevel::Info, "Successfully opened video device."};
-    const Record one{true, false, "Corva Camera", "2.5.4660"};
+    const ShownRecord one{true, false, "Corva Camera", "2.5.4660"};
     // clang-format off
     const std::vector<Case> cases{
         {"one camera", EmulatedCameras::Shipped("camera-outdated"), one, {opened}},

@@ -34,6 +34,7 @@ using corvane::test::CameraProfile;
 using corvane::test::EepromBytes;
 using corvane::test::EepromImage;
 using corvane::test::EmulatedCameras;
+using corvane::test::Error;
 using corvane::test::Errors;
 using corvane::test::kReboot;
 using corvane::test::kStalled;
@@ -41,21 +42,9 @@ using corvane::test::LogEntry;
 using corvane::test::MemoryImageProvider;
 using corvane::test::ObservingClock;
 using corvane::test::RecordingLogger;
+using corvane::test::ShownRecord;
 using corvane::test::SRecord;
 using corvane::util::LogLevel;
-
-// What a device record shows.
-struct Record {
-    bool present = false;
-    bool multipleDevices = false;
-    std::string name;
-    std::string version;
-};
-
-LogEntry Error(std::string text)
-{
-    return {LogLevel::Error, std::move(text)};
-}
 
 LogEntry Warning(std::string text)
 {
@@ -165,7 +154,7 @@ TEST_F(VideoEepromUpdateTaskTest, DeviceRecordShowsTheEepromVersionAndARecoveryC
     struct Case {
         const char* what;
         std::vector<CameraProfile> cameras;
-        Record expected;
+        ShownRecord expected;
         std::vector<LogEntry> log;
     };
     // clang-format off

@@ -32,6 +32,7 @@ using corvane::fwupdate::controller::ControllerServices;
 using corvane::fwupdate::controller::UpdateController;
 using corvane::test::CameraProfile;
 using corvane::test::EmulatedCameras;
+using corvane::test::Error;
 using corvane::test::LogEntry;
 using corvane::test::ObservingClock;
 using corvane::test::RecordingLogSink;
@@ -54,11 +55,6 @@ LogEntry Completed(const std::string& name)
 LogEntry Failed(const std::string& name)
 {
     return {LogLevel::Error, "Task '" + name + "' failed."};
-}
-
-LogEntry Error(std::string text)
-{
-    return {LogLevel::Error, std::move(text)};
 }
 
 // How many 32-byte pieces the shipped firmware image takes.
