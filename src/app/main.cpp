@@ -1,17 +1,14 @@
-#include "Frontends/common/JsonRun.h"
+#include "Frontends/common/ConsoleRun.h"
 #include "Frontends/common/WindowFace.h"
-#include "Frontends/common/cliwrapper.h"
 #include "app/CommandLineInfoEx.h"
 #include "app/CommandLineLogFile.h"
 #include "app/UsbBackend.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/files/StandardStreams.h"
 #include "platform/signals/StopSignals.h"
-#include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbHost.h"
 
 #include <iostream>
-#include <memory>
-#include <optional>
 #include <string>
 
 namespace {
@@ -34,6 +31,7 @@ int main(int argc, char* argv[])
 {
     using namespace corvane;
 
+    const platform::StandardStreams streams = platform::SecureStandardStreams();
     const platform::Bundle bundle = platform::Bundle::Main();
     const std::string version = bundle.InfoString("CFBundleShortVersionString").value_or("0.0");
     const std::string build = bundle.InfoString("CFBundleVersion").value_or("0");
@@ -58,7 +56,6 @@ int main(int argc, char* argv[])
     const bool silentUpdate = options.GetOption("silentupdate");
     const bool force = options.GetOption("force");
     const bool versionInfo = options.GetOption("versioninfo");
-    const bool json = options.GetOption("json");
 
     // Before any thread starts, so that no thread takes them with their
     // default action, which would end the process in the middle of a write.
@@ -74,35 +71,12 @@ int main(int argc, char* argv[])
         return frontend::CorvaApplicationMain(argc, argv);
     }
 
-    // Before anything is written, so that standard output holds the document alone.
-    std::optional<fwupdate::clifrontend::JsonRun> document;
-    if (json)
-        document.emplace(version, build, versionInfo, force);
-
-    auto wrapper =
-        std::make_unique<fwupdate::clifrontend::cliwrapper>(app::CommandLineLogFile(), version, build, force);
-    const auto end = [&document, &wrapper](int status) { return document ? document->End(*wrapper, status) : status; };
-    // Goes before the wrapper, so that no signal reaches a wrapper going away.
-    const platform::StopSignalWatcher signals([&wrapper](int signal) { wrapper->Interrupt(signal); });
-    if (!wrapper->Initialize()) {
-        // This line and the one after a failed update keep their spelling:
-        // fleet scripts and support staff search logs for them.
-        wrapper->Log("Error while intializing update controller");
-        return end(1);
-    }
-    wrapper->InitializeTasks();
-    if (document)
-        document->SurveyCameras();
-    // The camera is another updater's: it was not touched, and the run must
-    // not go on as if no camera were there.
-    if (platform::usb::CameraHeldElsewhere()) {
-        wrapper->Log("ERROR: Unable to use the camera: another updater is using it.");
-        return end(1);
-    }
-    if (versionInfo)
-        return end(0);
-    const int status = wrapper->PerformUpdate();
-    if (status == 1)
-        wrapper->Log("Error occured during update.");
-    return end(status);
+    fwupdate::clifrontend::ConsoleRunOptions run;
+    run.version = version;
+    run.build = build;
+    run.listingOnly = versionInfo;
+    run.force = force;
+    run.json = options.GetOption("json");
+    run.streams = streams;
+    return fwupdate::clifrontend::RunConsole(run);
 }

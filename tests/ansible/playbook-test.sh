@@ -156,6 +156,26 @@ check "the camera of the next batch is untouched" test ! -e "$work/failing/b/cam
 check "the failed run's document and log are fetched" \
   bash -c "$(declare -f document_of log_of); program='$program' results='$results'; document_of camera-a 1 && log_of camera-a 'Update failed.'"
 
+inventory "$work/no-camera.yml" camera-current no-camera no-camera
+check "a host without a camera succeeds" playbook "$work/no-camera.yml"
+check "its summary says it has no camera" summary_is "$(cat <<'EOF'
+HOST      CAMERA        VIDEO                 EEPROM      OUTCOME
+camera-a  CV0000000001  2.6.5012 -> 2.6.5012  1.6 -> 1.6  nothing to update
+camera-b  none          - -> -                - -> -      no camera
+EOF
+)"
+check "the host without a camera does not count as failed" recap_is camera-b 0 0
+check "its document says no camera" document_of camera-b 2
+failure_reported_for() {
+  sed -n "/^fatal: \[$1\]: FAILED!/,/^\$/p" "$output" | tr -s ' \n' ' ' | grep -F "$2" || { cat "$output"; return 1; }
+}
+required_camera() {
+  playbook "$work/no-camera.yml" -e corva_fwupdate_require_camera=true
+  [[ $? == 2 ]] || { cat "$output"; return 1; }
+  recap_is camera-b 0 1 && recap_is camera-a 0 0 && failure_reported_for camera-b "found no camera on this host"
+}
+check "a host without a camera fails when a camera is required" required_camera
+
 # The install from the control node's package, under --check: copied to the
 # host and judged by apt, and the system left as it was.
 if [[ $target == *.deb ]]; then

@@ -1,8 +1,6 @@
 #include "Frontends/common/ConsoleLogger.h"
 
-#include "Frontends/common/sync_basic_ostream.h"
-
-#include <ostream>
+#include "Frontends/common/ConsoleOutput.h"
 
 namespace corvane::fwupdate::clifrontend {
 
@@ -29,7 +27,7 @@ void ConsoleLogger::Log(util::LogLevel level, const std::string& message)
     // collector) shows each line when it happens, also before a stop signal
     // ends the process.
     if (maximumLevel_ >= static_cast<int>(level))
-        scout << getPrefixFromLogLevel(level) << message << "\n" << std::flush;
+        WriteConsoleLine(getPrefixFromLogLevel(level) + message);
 }
 
 } // namespace corvane::fwupdate::clifrontend

@@ -59,6 +59,7 @@ Json TaskJson(const TaskListing& task)
         {"imageVersion", OrNull(task.imageVersion)},
         {"relation", task.relation ? Json(RelationName(*task.relation)) : Json(nullptr)},
         {"enabled", task.enabled},
+        {"reason", task.leftOut ? Json(LeftOutName(*task.leftOut)) : Json(nullptr)},
     };
 }
 
@@ -81,8 +82,9 @@ std::string JsonReportText(const JsonReport& report)
         {"tasks", tasks},
         {"outcome",
          {
-             {"exitStatus", report.exitStatus},
-             {"errorCode", report.errorCode == kNoError ? Json(nullptr) : Json(report.errorCode)},
+             {"exitStatus", report.outcome.exitStatus},
+             {"reason", ReasonName(report.outcome.reason)},
+             {"errorCode", report.outcome.errorCode == kNoError ? Json(nullptr) : Json(report.outcome.errorCode)},
              {"errorDescription", OrNull(report.errorDescription)},
          }},
         {"logFile", OrNull(report.logFile)},

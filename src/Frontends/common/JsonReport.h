@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Frontends/common/CameraSurvey.h"
+#include "Frontends/common/RunOutcome.h"
 #include "Frontends/common/cliwrapper.h"
-#include "fwupdate/ErrorCodes.h"
 
 #include <optional>
 #include <string>
@@ -23,11 +23,10 @@ struct JsonReport {
     bool force = false;
     std::vector<CameraFound> cameras;
     std::vector<TaskListing> tasks;
-    int exitStatus = 0;
-    // The controller's error code.
-    int errorCode = kNoError;
-    // The code's text in English, when it has one.
+    RunOutcome outcome;
+    // The outcome's text in English, when it has one.
     std::optional<std::string> errorDescription;
+    // Absolute.
     std::optional<std::string> logFile;
 };
 

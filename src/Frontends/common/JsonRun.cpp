@@ -1,15 +1,21 @@
 #include "Frontends/common/JsonRun.h"
 
+#include "Frontends/common/ConsoleOutput.h"
 #include "Frontends/common/Models/CorvaImpl.h"
 #include "Frontends/common/Models/LocalizedString.h"
 
 #include <QLocale>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace corvane::fwupdate::clifrontend {
 
-JsonRun::JsonRun(std::string version, std::string build, bool listingOnly, bool force)
+JsonRun::JsonRun(std::string version, std::string build, bool listingOnly, bool force, bool outputOpen)
+    : outputOpen_(outputOpen)
 {
     report_.version = std::move(version);
     report_.build = std::move(build);
@@ -19,21 +25,27 @@ JsonRun::JsonRun(std::string version, std::string build, bool listingOnly, bool 
 
 void JsonRun::SurveyCameras()
 {
-    cameras_ = clifrontend::SurveyCameras();
+    MergeCameras(report_.cameras, clifrontend::SurveyCameras());
 }
 
-int JsonRun::End(const cliwrapper& wrapper, int status)
+int JsonRun::End(const cliwrapper& wrapper, const RunOutcome& outcome)
 {
-    if (!cameras_)
-        SurveyCameras();
-    report_.cameras = *cameras_;
     report_.tasks = wrapper.GetListing();
-    report_.exitStatus = status;
-    report_.errorCode = wrapper.GetErrorCode();
-    report_.errorDescription = EnglishErrorDescription(report_.errorCode);
-    report_.logFile = wrapper.GetLogFilePath();
-    output_.Write(JsonReportText(report_));
-    return status;
+    report_.outcome = outcome;
+    report_.errorDescription = OutcomeDescription(outcome);
+    if (!report_.errorDescription)
+        report_.errorDescription = EnglishErrorDescription(outcome.errorCode);
+    report_.logFile.reset();
+    if (const auto& path = wrapper.GetLogFilePath()) {
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute(*path, error);
+        report_.logFile = error ? *path : absolute.string();
+    }
+    const int error = outputOpen_ ? output_.Write(JsonReportText(report_)) : EBADF;
+    if (error == 0)
+        return outcome.exitStatus;
+    ReportOutputFailure("the JSON document to standard output", error);
+    return 1;
 }
 
 std::optional<std::string> EnglishErrorDescription(int code)
@@ -44,6 +56,23 @@ std::optional<std::string> EnglishErrorDescription(int code)
     if (!frontend::GetErrorCodeDescription(code, description))
         return std::nullopt;
     return description;
+}
+
+void MergeCameras(std::vector<CameraFound>& cameras, const std::vector<CameraFound>& found)
+{
+    for (const CameraFound& camera : found) {
+        const auto known = std::find_if(cameras.begin(), cameras.end(), [&camera](const CameraFound& listed) {
+            return listed.locationId == camera.locationId;
+        });
+        if (known == cameras.end()) {
+            cameras.push_back(camera);
+            continue;
+        }
+        if (!known->productName)
+            known->productName = camera.productName;
+        if (!known->serialNumber)
+            known->serialNumber = camera.serialNumber;
+    }
 }
 
 } // namespace corvane::fwupdate::clifrontend

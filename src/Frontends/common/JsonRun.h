@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frontends/common/JsonReport.h"
+#include "Frontends/common/RunOutcome.h"
 #include "Frontends/common/cliwrapper.h"
 #include "platform/files/ReservedOutput.h"
 
@@ -15,23 +16,30 @@ namespace corvane::fwupdate::clifrontend {
 // written when the run ends.
 class JsonRun {
 public:
-    JsonRun(std::string version, std::string build, bool listingOnly, bool force);
+    // `outputOpen`: whether the process has a standard output to write the
+    // document on.
+    JsonRun(std::string version, std::string build, bool listingOnly, bool force, bool outputOpen);
 
-    // The cameras attached now. Called once the tasks are listed, before an
-    // update reboots the camera; a run that ends earlier surveys at its end.
+    // Adds the cameras attached now to those of the run. Called before the
+    // tasks are listed and again before an update reboots the camera, so that
+    // a camera that goes meanwhile is still named.
     void SurveyCameras();
-    // Writes the document for the run's end with the status, and returns
-    // the status.
-    int End(const cliwrapper& wrapper, int status);
+    // Writes the document for the run's outcome and returns the exit
+    // status: the outcome's, or 1 when the document could not be written.
+    int End(const cliwrapper& wrapper, const RunOutcome& outcome);
 
 private:
     platform::ReservedOutput output_;
+    bool outputOpen_;
     JsonReport report_;
-    std::optional<std::vector<CameraFound>> cameras_;
 };
 
 // The text of an error code from the English translations, when the code
 // has one.
 std::optional<std::string> EnglishErrorDescription(int code);
+
+// `found` added to `cameras`: a camera at a place already listed only fills
+// in the names that were missing.
+void MergeCameras(std::vector<CameraFound>& cameras, const std::vector<CameraFound>& found);
 
 } // namespace corvane::fwupdate::clifrontend

@@ -1,8 +1,8 @@
 #include "Frontends/common/cliwrapper.h"
 
 #include "Frontends/common/ConsoleLogger.h"
+#include "Frontends/common/ConsoleOutput.h"
 #include "Frontends/common/UpdateInterruption.h"
-#include "Frontends/common/sync_basic_ostream.h"
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/ResourceImageProvider.h"
 #include "platform/clock/Clock.h"
@@ -65,6 +65,7 @@ struct cliwrapper::Impl {
     std::optional<util::OpenedLogFile> logFile;
     std::optional<std::string> logFilePath;
     std::vector<TaskListing> listing;
+    std::optional<UpdateEnd> updateEnd;
     std::string version;
     std::string build;
     std::unique_ptr<IUpdateController> controller;
@@ -79,12 +80,14 @@ struct cliwrapper::Impl {
         if (util::ILogger* sink = logger)
             sink->Log(level, text);
         else
-            scout << getPrefixFromLogLevel(level) << text << "\n";
+            WriteConsoleLine(getPrefixFromLogLevel(level) + text);
     }
 
     void SetImageProvider();
     void EnableTasks();
     void ListTasks();
+    static std::optional<TaskLeftOut> LeftOut(const TaskListing& task);
+    void ReportIncomplete() const;
 };
 
 cliwrapper::cliwrapper(std::optional<util::OpenedLogFile> logFile, std::string version, std::string build, bool force,
@@ -109,12 +112,12 @@ bool cliwrapper::Initialize()
     assert(d.controller != nullptr && "controller_ != nullptr");
 
     if (!d.controller->GetPnpProvider()) {
-        std::cout << "ERROR: Update controller was unable to provide PnP monitoring.\n";
+        WriteConsoleLine("ERROR: Update controller was unable to provide PnP monitoring.");
         return false;
     }
     util::ILogger* logger = d.controller->GetLogger();
     if (!logger) {
-        std::cout << "ERROR: Unable to obtain logger.\n";
+        WriteConsoleLine("ERROR: Unable to obtain logger.");
         return false;
     }
     d.consoleLogger = std::make_shared<ConsoleLogger>(static_cast<int>(LogLevel::Info));
@@ -124,7 +127,7 @@ bool cliwrapper::Initialize()
         d.logFilePath = fileSink->GetFileName();
         logger->AddLogProvider(fileSink);
     } catch (const std::runtime_error& error) {
-        std::cout << "ERROR: Unable to create text file logger: " << error.what() << "\n";
+        WriteConsoleLine(std::string("ERROR: Unable to create text file logger: ") + error.what());
     }
     // Shown to the signal watcher with its sinks in place: the sink list is
     // not changed while others log.
@@ -183,9 +186,10 @@ void cliwrapper::Impl::ListTasks()
         listed.id = id;
         listed.name = task->GetName();
         listed.enabled = controller->IsTaskEnabled(id);
-        if (device.present)
+        listed.devicePresent = device.present;
+        if (device.present && !device.version.empty())
             listed.deviceVersion = device.version;
-        if (image.present)
+        if (image.present && !image.version.empty())
             listed.imageVersion = image.version;
         Log("  " + id, LogLevel::Info);
         Log(std::string("    Enabled: ") + (listed.enabled ? "yes" : "no"), LogLevel::Info);
@@ -196,10 +200,57 @@ void cliwrapper::Impl::ListTasks()
         if (device.present && image.present) {
             const VersionComparator compare = task->GetVersionComparator();
             assert(compare && "compare");
-            listed.relation = compare(device.version, image.version);
-            Log(std::string("    => ") + GetVersionRelationString(*listed.relation) + "\n", LogLevel::Info);
+            const VersionRelation relation = compare(device.version, image.version);
+            Log(std::string("    => ") + GetVersionRelationString(relation) + "\n", LogLevel::Info);
+            if (listed.deviceVersion && listed.imageVersion)
+                listed.relation = relation;
         }
+        listed.leftOut = LeftOut(listed);
     }
+}
+
+std::optional<TaskLeftOut> cliwrapper::Impl::LeftOut(const TaskListing& task)
+{
+    if (!task.devicePresent || task.enabled)
+        return std::nullopt;
+    if (!task.imageVersion)
+        return TaskLeftOut::ImageUnusable;
+    if (!task.deviceVersion || task.relation == VersionRelation::Unknown)
+        return TaskLeftOut::VersionsUnreadable;
+    return std::nullopt;
+}
+
+// The tasks that ran succeeded, but the camera is not current.
+void cliwrapper::Impl::ReportIncomplete() const
+{
+    std::string leftOut;
+    for (const TaskListing& task : listing) {
+        if (task.leftOut)
+            leftOut += (leftOut.empty() ? "" : ", ") + task.id;
+    }
+    if (!leftOut.empty())
+        Log("Update incomplete: left out " + leftOut + ".", LogLevel::Error);
+}
+
+void cliwrapper::ReportListing(bool listingOnly)
+{
+    const Impl& d = *impl_;
+    const LogLevel level = listingOnly ? LogLevel::Warning : LogLevel::Error;
+    bool cameraFound = false;
+    for (const TaskListing& task : d.listing) {
+        cameraFound = cameraFound || task.devicePresent;
+        if (!task.leftOut)
+            continue;
+        const std::string reason = *task.leftOut == TaskLeftOut::VersionsUnreadable
+                                       ? "the camera's version could not be read, so it is not known whether it needs "
+                                         "the image; --force updates it anyway."
+                                       : "its firmware image cannot be used (the lines above say why); reinstall the "
+                                         "updater.";
+        d.Log("Task " + task.id + (listingOnly ? " cannot be updated: " : " was left out of the update: ") + reason,
+              level);
+    }
+    if (!cameraFound)
+        d.Log("No camera found.", LogLevel::Info);
 }
 
 int cliwrapper::PerformUpdate()
@@ -209,6 +260,7 @@ int cliwrapper::PerformUpdate()
     IUpdateController& controller = *d.controller;
 
     if (!controller.CanPerformUpdate()) {
+        d.updateEnd = UpdateEnd::Refused;
         d.Log("ERROR: Unable to start update. ", LogLevel::Info);
         // Worded as fleet logs have always had it; scripts match on it.
         if (controller.GetErrorCode() == kErrorHostBatteryLevel)
@@ -220,7 +272,9 @@ int cliwrapper::PerformUpdate()
     if (!controller.StartUpdate()) {
         d.interruption.UpdateEnded();
         d.Log("ERROR: Unable to start update.", LogLevel::Info);
-        return controller.GetErrorCode() == kErrorNoEnabledUpdates ? 2 : 1;
+        const bool nothingEnabled = controller.GetErrorCode() == kErrorNoEnabledUpdates;
+        d.updateEnd = nothingEnabled ? UpdateEnd::NothingEnabled : UpdateEnd::Refused;
+        return nothingEnabled ? 2 : 1;
     }
     d.Log("Update started.", LogLevel::Info);
 
@@ -229,8 +283,10 @@ int cliwrapper::PerformUpdate()
         bool success = false;
         if (controller.GetUpdateResult(success)) {
             d.interruption.UpdateEnded();
+            d.updateEnd = success ? UpdateEnd::Succeeded : UpdateEnd::Failed;
             if (success) {
                 d.Log("Update successful.", LogLevel::Info);
+                d.ReportIncomplete();
                 return 0;
             }
             d.Log("ERROR: Update failed.", LogLevel::Error);
@@ -239,11 +295,11 @@ int cliwrapper::PerformUpdate()
         const int progress = controller.GetCurrentOperationProgress();
         if (progress >= 0 && progress != shown) {
             // Flushed, so that a terminal shows the progress as it happens.
-            std::cout << '.' << std::flush;
+            WriteConsoleProgress('.');
             shown = progress;
         }
         if (shown == 100)
-            std::cout << std::endl;
+            WriteConsoleProgress('\n');
         platform::SleepFor(kPollInterval);
     }
 }
@@ -256,6 +312,11 @@ void cliwrapper::Log(std::string text)
 void cliwrapper::Interrupt(int signal)
 {
     impl_->interruption.OnSignal(signal);
+}
+
+std::optional<UpdateEnd> cliwrapper::GetUpdateEnd() const
+{
+    return impl_->updateEnd;
 }
 
 const std::vector<TaskListing>& cliwrapper::GetListing() const

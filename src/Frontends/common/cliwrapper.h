@@ -19,15 +19,36 @@ struct CliEngine {
     std::function<bool(IUpdateController&)> registerBackend;
 };
 
-// One task as the listing showed it; the versions and their relation only
-// where the records were there.
+// Why a task whose camera was found was left out of the update.
+enum class TaskLeftOut {
+    // The camera's version could not be read (or compared), so whether it
+    // needs the image is not known.
+    VersionsUnreadable,
+    // The image is missing, empty, damaged, unlisted or has no version.
+    ImageUnusable,
+};
+
+// One task as the listing showed it; the versions only where they are known,
+// and their relation only where both are.
 struct TaskListing {
     std::string id;
     std::string name;
     bool enabled = false;
+    bool devicePresent = false;
     std::optional<std::string> deviceVersion;
     std::optional<std::string> imageVersion;
     std::optional<VersionRelation> relation;
+    std::optional<TaskLeftOut> leftOut;
+};
+
+// How PerformUpdate ended.
+enum class UpdateEnd {
+    Succeeded,
+    Failed,
+    // Not started: the host's power, several cameras, a task that cannot
+    // update now.
+    Refused,
+    NothingEnabled,
 };
 
 // The unattended front end: prepares the controller with a console and a file
@@ -52,9 +73,15 @@ public:
     // Attaches the image sources, enables the tasks that need an update (all
     // with known versions when forced) and lists them. After Initialize.
     void InitializeTasks();
+    // One console line for each task left out of the update (an error, or
+    // a warning for a listing), and "No camera found." when no task found
+    // its camera. After InitializeTasks.
+    void ReportListing(bool listingOnly);
     // Runs the update to its end: 0 succeeded, 1 failed or refused, 2 no task
     // to update. After Initialize.
     int PerformUpdate();
+    // How the last PerformUpdate ended; absent before one.
+    std::optional<UpdateEnd> GetUpdateEnd() const;
     // One informational log line; on the console alone when initialisation
     // stopped before there was a logger.
     void Log(std::string text);

@@ -16,19 +16,21 @@ ReservedOutput::ReservedOutput()
     dup2(STDERR_FILENO, STDOUT_FILENO);
 }
 
-bool ReservedOutput::Write(std::string_view text) const
+int ReservedOutput::Write(std::string_view text) const
 {
     if (!output_)
-        return false;
+        return EBADF;
     while (!text.empty()) {
         const ssize_t written = write(output_.get(), text.data(), text.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return false;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return EIO;
         text.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return 0;
 }
 
 } // namespace corvane::platform

@@ -17,9 +17,9 @@ public:
     ReservedOutput(const ReservedOutput&) = delete;
     ReservedOutput& operator=(const ReservedOutput&) = delete;
 
-    // Writes the text to the real standard output, whole; false when a write
-    // failed (the reader went away).
-    bool Write(std::string_view text) const;
+    // Writes the text to the real standard output, whole; 0, or the errno
+    // of the write that failed (a full disk, a reader gone away).
+    int Write(std::string_view text) const;
 
 private:
     FileDescriptor output_;

@@ -18,22 +18,6 @@ using corvane::test::ProgramRun;
 using corvane::test::RunProgram;
 using nlohmann::json;
 
-const std::string kSchema = std::string(CORVA_STAGED_BUNDLE) + "/Resources/corva-fwupdate-report.schema.json";
-
-// Validates with python3-jsonschema, under the draft the schema names; prints
-// each error with the path to the field.
-const char* const kValidator = R"(
-import json, sys
-import jsonschema
-schema = json.load(open(sys.argv[1]))
-validator = jsonschema.validators.validator_for(schema)
-validator.check_schema(schema)
-errors = sorted(validator(schema).iter_errors(json.load(open(sys.argv[2]))), key=str)
-for error in errors:
-    print("/".join(map(str, error.absolute_path)) + ": " + error.message)
-sys.exit(1 if errors else 0)
-)";
-
 struct Expected {
     std::string label;
     std::string profile;
@@ -44,25 +28,22 @@ struct Expected {
     std::optional<std::string> videoVersion;
     std::optional<std::string> relation;
     bool enabled;
+    std::string reason;
     std::optional<int> errorCode;
     std::optional<std::string> errorDescription;
+    // The left-out reason of the video task and the EEPROM task.
+    std::optional<std::string> videoLeftOut = std::nullopt;
+    std::optional<std::string> eepromLeftOut = std::nullopt;
 
     friend void PrintTo(const Expected& e, std::ostream* out) { *out << e.label; }
 };
 
 const std::string kNothingToUpdate = "There is nothing to update: the camera already has this firmware.";
 
-class JsonDocument : public corvane::test::EmulatedProgram {
-protected:
-    // The errors of the document against the shipped schema; empty when it holds.
-    std::string SchemaErrors(const json& document)
-    {
-        const auto path = dir.Write("document.json", document.dump());
-        const ProgramRun check = RunProgram({"/usr/bin/env", "python3", "-c", kValidator, kSchema, path.string()}, {});
-        EXPECT_TRUE(check.status == 0 || check.status == 1) << check.errors;
-        return check.output + check.errors;
-    }
-};
+const std::string kVersionsUnreadable =
+    "The camera's firmware versions could not be read. Reconnect the camera and try again.";
+
+class JsonDocument : public corvane::test::EmulatedProgram {};
 
 class JsonReport : public JsonDocument, public testing::WithParamInterface<Expected> {};
 
@@ -73,10 +54,8 @@ TEST_P(JsonReport, StandardOutputHoldsOnlyTheDocumentTheSchemaDescribes)
     const ProgramRun run = Run(expected.arguments);
     EXPECT_EQ(run.status, expected.status) << run.errors;
 
-    // One document and its line break: parse refuses anything around it.
-    ASSERT_TRUE(run.output.starts_with("{\n") && run.output.ends_with("\n}\n")) << run.output;
-    const json document = json::parse(run.output);
-    EXPECT_EQ(SchemaErrors(document), "");
+    const json document = Document(run);
+    ASSERT_TRUE(document.is_object());
     // The console went to standard error.
     EXPECT_NE(run.errors.find("Info: Tasks:\n"), std::string::npos) << run.errors;
 
@@ -95,6 +74,9 @@ TEST_P(JsonReport, StandardOutputHoldsOnlyTheDocumentTheSchemaDescribes)
     EXPECT_EQ(video.at("deviceVersion"), expected.videoVersion ? json(*expected.videoVersion) : json(nullptr));
     EXPECT_EQ(video.at("relation"), expected.relation ? json(*expected.relation) : json(nullptr));
     EXPECT_EQ(video.at("enabled"), expected.enabled);
+    EXPECT_EQ(video.at("reason"), expected.videoLeftOut ? json(*expected.videoLeftOut) : json(nullptr));
+    EXPECT_EQ(tasks.at(1).at("reason"), expected.eepromLeftOut ? json(*expected.eepromLeftOut) : json(nullptr));
+    EXPECT_EQ(document.at("outcome").at("reason"), expected.reason);
     EXPECT_EQ(document.at("outcome").at("errorCode"), expected.errorCode ? json(*expected.errorCode) : json(nullptr));
     EXPECT_EQ(document.at("outcome").at("errorDescription"),
               expected.errorDescription ? json(*expected.errorDescription) : json(nullptr));
@@ -105,21 +87,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cameras, JsonReport,
     testing::Values(
         Expected{"Outdated", "camera-outdated", {"--silentupdate", "--json"}, 0, 1, "2.5.4660", "targetNewer", true,
-                 std::nullopt, std::nullopt},
+                 "updated", std::nullopt, std::nullopt},
         Expected{"OutdatedListing", "camera-outdated", {"--versioninfo", "--json"}, 0, 1, "2.5.4660", "targetNewer",
-                 true, std::nullopt, std::nullopt},
-        Expected{"Current", "camera-current", {"--silentupdate", "--json"}, 2, 1, "2.6.5012", "targetSame", false, 100,
-                 kNothingToUpdate},
+                 true, "updateAvailable", std::nullopt, std::nullopt},
+        Expected{"Current", "camera-current", {"--silentupdate", "--json"}, 2, 1, "2.6.5012", "targetSame", false,
+                 "upToDate", 100, kNothingToUpdate},
+        Expected{"CurrentListing", "camera-current", {"--versioninfo", "--json"}, 0, 1, "2.6.5012", "targetSame", false,
+                 "upToDate", std::nullopt, std::nullopt},
         Expected{"CurrentForced", "camera-current", {"--silentupdate", "--force", "--json"}, 0, 1, "2.6.5012",
-                 "targetSame", true, std::nullopt, std::nullopt},
-        Expected{"Missing", "no-camera", {"--silentupdate", "--json"}, 2, 0, std::nullopt, std::nullopt, false, 100,
-                 kNothingToUpdate},
+                 "targetSame", true, "updated", std::nullopt, std::nullopt},
+        Expected{"Missing", "no-camera", {"--silentupdate", "--json"}, 2, 0, std::nullopt, std::nullopt, false,
+                 "noCamera", std::nullopt, "No camera found."},
         Expected{"MissingListing", "no-camera", {"--versioninfo", "--json"}, 0, 0, std::nullopt, std::nullopt, false,
-                 std::nullopt, std::nullopt},
-        Expected{"Failing", "finalize-failed", {"--silentupdate", "--json"}, 1, 1, "2.5.4660", "targetNewer", true, 127,
-                 "The camera could not finish installing the firmware. Keep it connected and try again."},
-        Expected{"TwoCameras", "two-cameras", {"--silentupdate", "--json"}, 1, 2, "2.5.4660", "targetNewer", true, 131,
-                 "More than one camera is connected. Leave only the camera to update connected and try again."}),
+                 "noCamera", std::nullopt, "No camera found."},
+        Expected{"Failing", "finalize-failed", {"--silentupdate", "--json"}, 1, 1, "2.5.4660", "targetNewer", true,
+                 "failed", 127, "The camera could not finish installing the firmware. Keep it connected and try again."},
+        Expected{"TwoCameras", "two-cameras", {"--silentupdate", "--json"}, 1, 2, "2.5.4660", "targetNewer", true,
+                 "refused", 131,
+                 "More than one camera is connected. Leave only the camera to update connected and try again."},
+        Expected{"VersionsUnreadable", "stall-at-request", {"--silentupdate", "--json"}, 1, 1, "2.5.4660",
+                 "targetNewer", true, "versionsUnreadable", 300, kVersionsUnreadable, std::nullopt,
+                 "versionsUnreadable"}),
     [](const testing::TestParamInfo<Expected>& info) { return info.param.label; });
 // clang-format on
 
@@ -152,7 +140,7 @@ TEST_F(JsonDocument, TheProgramsVersionComesFromTheBundle)
 
 TEST_F(JsonDocument, TheSchemaRefusesADocumentWithoutItsOutcome)
 {
-    json document = json::parse(Run({"--versioninfo", "--json"}).output);
+    json document = Document(Run({"--versioninfo", "--json"}));
     document.erase("outcome");
     EXPECT_NE(SchemaErrors(document).find("'outcome' is a required property"), std::string::npos);
 }
@@ -163,13 +151,70 @@ TEST_F(JsonDocument, ASecondUpdaterIsRefusedWithADocument)
     first.WaitForOutput("Info: Update started.\n");
     const ProgramRun second = Run({"--silentupdate", "--json"});
     EXPECT_EQ(second.status, 1);
-    const json document = json::parse(second.output);
-    EXPECT_EQ(SchemaErrors(document), "");
+    const json document = Document(second);
     EXPECT_EQ(document.at("outcome").at("exitStatus"), 1);
+    EXPECT_EQ(document.at("outcome").at("reason"), "anotherUpdater");
+    EXPECT_EQ(document.at("outcome").at("errorCode"), 302);
     // The camera is there, but the other updater's: nothing was read from it.
     EXPECT_EQ(document.at("cameras").at(0).at("serialNumber"), nullptr);
     EXPECT_EQ(document.at("tasks").at(0).at("deviceVersion"), nullptr);
     EXPECT_EQ(first.Finish().status, 0);
+}
+
+struct OutputCase {
+    std::string label;
+    // The shell's redirections of the program's streams.
+    std::string redirection;
+    std::vector<std::string> arguments;
+    // What the one line on standard error could not write, and why.
+    std::string error;
+
+    friend void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class UnwritableOutput : public JsonDocument, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(UnwritableOutput, IsSaidOnceAndEndsTheRunWithOne)
+{
+    const OutputCase& c = GetParam();
+    std::vector<std::string> command = Command(c.arguments);
+    std::string script = "exec";
+    for (std::size_t i = 0; i < command.size(); ++i)
+        script += " \"$" + std::to_string(i) + "\"";
+    command.insert(command.begin(), {"/bin/sh", "-c", script + " " + c.redirection});
+    const ProgramRun run = corvane::test::RunProgram(command, environment);
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(run.errors, "ERROR: Unable to write " + c.error + "\n");
+    // The update was not stopped by the console.
+    if (c.arguments.front() == "--silentupdate") {
+        EXPECT_EQ(Camera().firmware, "2.6.5012");
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Streams, UnwritableOutput,
+    testing::Values(
+        OutputCase{"DocumentOnAFullDevice", ">/dev/full", {"--versioninfo", "--json"},
+                   "the JSON document to standard output: No space left on device"},
+        OutputCase{"DocumentOnAClosedOutput", ">&-", {"--silentupdate", "--json"},
+                   "the JSON document to standard output: Bad file descriptor"},
+        OutputCase{"ConsoleOnAFullDevice", ">/dev/full", {"--versioninfo"},
+                   "console lines to standard output: No space left on device"},
+        OutputCase{"ConsoleOnAClosedOutput", ">&-", {"--silentupdate"},
+                   "console lines to standard output: Bad file descriptor"}),
+    [](const testing::TestParamInfo<OutputCase>& info) { return info.param.label; });
+// clang-format on
+
+TEST_F(JsonDocument, AClosedStandardErrorDropsTheConsoleAndKeepsTheDocumentWhole)
+{
+    std::vector<std::string> command = Command({"--silentupdate", "--json"});
+    command.insert(command.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$1\" \"$2\" 2>&-"});
+    const ProgramRun run = corvane::test::RunProgram(command, environment);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(Document(run).at("outcome").at("reason"), "updated");
+    EXPECT_EQ(Camera().firmware, "2.6.5012");
 }
 
 TEST(UsbLocationText, NamesTheBusAndThePortPath)

@@ -49,6 +49,42 @@ protected:
         return RunProgram(Command(std::move(arguments)), environment);
     }
 
+    // The errors of a --json document against the schema the bundle ships,
+    // one line each with the path to the field; empty when it holds.
+    std::string SchemaErrors(const nlohmann::json& document) const
+    {
+        // Validates with python3-jsonschema, under the draft the schema names.
+        static const char* const kValidator = R"(
+import json, sys
+import jsonschema
+schema = json.load(open(sys.argv[1]))
+validator = jsonschema.validators.validator_for(schema)
+validator.check_schema(schema)
+errors = sorted(validator(schema).iter_errors(json.load(open(sys.argv[2]))), key=str)
+for error in errors:
+    print("/".join(map(str, error.absolute_path)) + ": " + error.message)
+sys.exit(1 if errors else 0)
+)";
+        const std::string schema = std::string(CORVA_STAGED_BUNDLE) + "/Resources/corva-fwupdate-report.schema.json";
+        const auto path = dir.Write("document.json", document.dump());
+        const ProgramRun check = RunProgram({"/usr/bin/env", "python3", "-c", kValidator, schema, path.string()}, {});
+        EXPECT_TRUE(check.status == 0 || check.status == 1) << check.errors;
+        return check.output + check.errors;
+    }
+
+    // The run's standard output as one --json document, checked against the
+    // schema.
+    nlohmann::json Document(const ProgramRun& run) const
+    {
+        EXPECT_TRUE(run.output.starts_with("{\n") && run.output.ends_with("\n}\n")) << run.output << run.errors;
+        const auto document = nlohmann::json::parse(run.output, nullptr, false);
+        EXPECT_FALSE(document.is_discarded()) << run.output;
+        if (!document.is_discarded()) {
+            EXPECT_EQ(SchemaErrors(document), "");
+        }
+        return document;
+    }
+
     std::string LogFile() const { return MaskTimestamps(ReadFile((dir / "log" / "LogFile.log").string())); }
 
     // What the emulated camera holds, as its state file keeps it: the

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -80,7 +81,7 @@ std::string Emptied(std::string)
 
 class DamagedImage : public ProgramImages, public testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedImage, NeverReachesTheCameraAndTheLogSaysWhy)
+TEST_P(DamagedImage, NeverReachesTheCameraAndFailsTheRunThatNeededIt)
 {
     const DamageCase& c = GetParam();
     ASSERT_EQ(Run({"--versioninfo"}).status, 0);
@@ -90,21 +91,33 @@ TEST_P(DamagedImage, NeverReachesTheCameraAndTheLogSaysWhy)
     else
         fs::remove(Resources() / c.image);
 
-    const ProgramRun run = Run({"--silentupdate"});
-    // The other image still goes to the camera.
-    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    const ProgramRun run = Run({"--silentupdate", "--json"});
+    // The other image still goes to the camera, but the camera is not current.
+    EXPECT_EQ(run.status, 1) << run.errors;
     const bool video = c.image == "VIDEO.bin";
+    const std::string id = video ? "video" : "eeprom";
     std::string error = c.error;
     if (const auto at = error.find("<resources>"); at != std::string::npos)
         error.replace(at, 11, Resources().string());
-    EXPECT_NE(run.output.find("ERROR: " + error + "\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(video ? "Info:     Image: (none)\nInfo:   eeprom\n" : "Info:     Image: (none)\n"),
+    const std::string& console = run.errors;
+    EXPECT_NE(console.find("ERROR: " + error + "\n"), std::string::npos) << console;
+    EXPECT_NE(console.find(video ? "Info:     Image: (none)\nInfo:   eeprom\n" : "Info:     Image: (none)\n"),
               std::string::npos)
-        << run.output;
+        << console;
+    EXPECT_NE(console.find("ERROR: Task " + id + " was left out of the update: its firmware image cannot be used"),
+              std::string::npos)
+        << console;
     const std::string log = LogFile();
     EXPECT_NE(log.find("[T] ERROR:   " + error + "\n"), std::string::npos) << log;
     const std::string task = video ? "Update video device" : "Update video EEPROM";
     EXPECT_EQ(log.find("Starting task '" + task + "'"), std::string::npos) << log;
+
+    const auto document = Document(run);
+    EXPECT_EQ(document.at("outcome").at("reason"), "imageUnusable");
+    EXPECT_EQ(document.at("outcome").at("errorCode"), 301);
+    EXPECT_EQ(document.at("tasks").at(video ? 0 : 1).at("reason"), "imageUnusable");
+    EXPECT_EQ(document.at("tasks").at(video ? 0 : 1).at("imageVersion"), nullptr);
+    EXPECT_EQ(document.at("tasks").at(video ? 1 : 0).at("reason"), nullptr);
 
     const CameraState after = Camera();
     if (video) {
@@ -114,6 +127,62 @@ TEST_P(DamagedImage, NeverReachesTheCameraAndTheLogSaysWhy)
         EXPECT_EQ(after.eeprom, before.eeprom);
         EXPECT_EQ(after.firmware, kShippedFirmware);
     }
+}
+
+struct ListCase {
+    std::string label;
+    // What becomes of the digest list; nothing removes it.
+    std::string (*change)(std::string);
+
+    friend void PrintTo(const ListCase& c, std::ostream* out) { *out << c.label; }
+};
+
+std::string WithoutVideo(std::string list)
+{
+    std::istringstream lines(list);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.ends_with("VIDEO.bin"))
+            kept += line + "\n";
+    }
+    return kept;
+}
+
+std::string WithAMalformedLine(std::string list)
+{
+    return list + "not a digest line\n";
+}
+
+class UnusableDigestList : public ProgramImages, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(UnusableDigestList, FailsTheRunOfAnOutdatedCamera)
+{
+    const ListCase& c = GetParam();
+    if (c.change)
+        Replace("SHA256SUMS", c.change(Image("SHA256SUMS")));
+    else
+        fs::remove(Resources() / "SHA256SUMS");
+    const ProgramRun run = Run({"--silentupdate", "--json"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    const auto document = Document(run);
+    EXPECT_EQ(document.at("outcome").at("reason"), "imageUnusable");
+    EXPECT_EQ(document.at("tasks").at(0).at("reason"), "imageUnusable");
+    EXPECT_EQ(Camera().firmware, kOutdatedFirmware);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, UnusableDigestList,
+                         testing::Values(ListCase{"Missing", nullptr}, ListCase{"WithoutTheImage", WithoutVideo},
+                                         ListCase{"Malformed", WithAMalformedLine}),
+                         [](const testing::TestParamInfo<ListCase>& info) { return info.param.label; });
+
+TEST_F(ProgramImages, ABundleFolderThatIsNotThereFailsTheRun)
+{
+    environment["CORVA_BUNDLE_DIR"] = (dir / "no-such-bundle").string();
+    const ProgramRun run = Run({"--silentupdate", "--json"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    const auto document = Document(run);
+    EXPECT_EQ(document.at("outcome").at("reason"), "imageUnusable");
+    EXPECT_EQ(Camera().firmware, kOutdatedFirmware);
 }
 
 DamageCase Damaged(const std::string& label, const std::string& image, std::string (*damage)(std::string))

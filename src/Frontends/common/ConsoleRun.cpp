@@ -1,0 +1,65 @@
+#include "Frontends/common/ConsoleRun.h"
+
+#include "Frontends/common/ConsoleOutput.h"
+#include "Frontends/common/JsonRun.h"
+#include "Frontends/common/RunOutcome.h"
+#include "Frontends/common/cliwrapper.h"
+#include "app/CommandLineLogFile.h"
+#include "platform/signals/StopSignals.h"
+#include "platform/usb/CameraLock.h"
+
+#include <memory>
+#include <optional>
+
+namespace corvane::fwupdate::clifrontend {
+
+int RunConsole(const ConsoleRunOptions& options)
+{
+    // Before anything is written, so that standard output holds the document alone.
+    std::optional<JsonRun> document;
+    if (options.json)
+        document.emplace(options.version, options.build, options.listingOnly, options.force,
+                         options.streams.outputOpen);
+    SetConsoleStreams(options.streams, options.json);
+
+    auto wrapper =
+        std::make_unique<cliwrapper>(app::CommandLineLogFile(), options.version, options.build, options.force);
+    RunFacts facts;
+    facts.listingOnly = options.listingOnly;
+    const auto end = [&](std::optional<RunReason> stoppedBy = std::nullopt) {
+        facts.stoppedBy = stoppedBy;
+        facts.tasks = wrapper->GetListing();
+        facts.update = wrapper->GetUpdateEnd();
+        facts.errorCode = wrapper->GetErrorCode();
+        facts.consoleFailed = ConsoleWriteFailed();
+        const RunOutcome outcome = DecideOutcome(facts);
+        return document ? document->End(*wrapper, outcome) : outcome.exitStatus;
+    };
+    // Goes before the wrapper, so that no signal reaches a wrapper going away.
+    const platform::StopSignalWatcher signals([&wrapper](int signal) { wrapper->Interrupt(signal); });
+    if (!wrapper->Initialize()) {
+        // This line and the one after a failed update keep their spelling:
+        // fleet scripts and support staff search logs for them.
+        wrapper->Log("Error while intializing update controller");
+        return end(RunReason::SetupFailed);
+    }
+    if (document)
+        document->SurveyCameras();
+    wrapper->InitializeTasks();
+    // The camera is another updater's: it was not touched, and the run must
+    // not go on as if no camera were there.
+    if (platform::usb::CameraHeldElsewhere()) {
+        wrapper->Log("ERROR: Unable to use the camera: another updater is using it.");
+        return end(RunReason::AnotherUpdater);
+    }
+    if (document)
+        document->SurveyCameras();
+    wrapper->ReportListing(options.listingOnly);
+    if (options.listingOnly)
+        return end();
+    if (wrapper->PerformUpdate() == 1)
+        wrapper->Log("Error occured during update.");
+    return end();
+}
+
+} // namespace corvane::fwupdate::clifrontend
