@@ -93,10 +93,14 @@ int main(int argc, char* argv[])
     wrapper->InitializeTasks();
     if (document)
         document->SurveyCameras();
-    // The camera is another updater's: it was not touched, and the run must
-    // not go on as if no camera were there.
+    // The camera is another updater's, or its lock cannot be taken: it was
+    // not touched, and the run must not go on as if no camera were there.
     if (platform::usb::CameraHeldElsewhere()) {
         wrapper->Log("ERROR: Unable to use the camera: another updater is using it.");
+        return end(1);
+    }
+    if (const auto failure = platform::usb::CameraLockFailure()) {
+        wrapper->Log("ERROR: Unable to use the camera: " + *failure + ".");
         return end(1);
     }
     if (versionInfo)
