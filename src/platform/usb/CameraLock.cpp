@@ -50,13 +50,17 @@ std::optional<long> FlockHolder(const struct stat& file)
     return std::nullopt;
 }
 
-// Whether the folder is one that only its owner, root or this user, can
-// put files in, or one whose sticky bit keeps others from replacing them.
-bool SafeFolder(const struct stat& folder)
+// Why files in the folder could be replaced behind the lock's back: it
+// belongs to someone but root or this user, or others may write to it and
+// no sticky bit keeps them from replacing what is not theirs. Empty when
+// it is safe.
+std::string UnsafeFolder(const struct stat& folder)
 {
-    const bool owner = folder.st_uid == 0 || folder.st_uid == geteuid();
-    const bool othersWrite = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    return owner && (!othersWrite || (folder.st_mode & S_ISVTX) != 0);
+    if (folder.st_uid != 0 && folder.st_uid != geteuid())
+        return "its folder belongs to another user";
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0)
+        return "its folder may be written to by other users";
+    return "";
 }
 
 } // namespace
@@ -73,8 +77,8 @@ CameraLock CameraLock::InFolder(const std::filesystem::path& folder, const std::
     struct stat info {};
     if (!opened || fstat(opened.get(), &info) != 0)
         return CameraLock(FileDescriptor(), errno, shown);
-    if (!SafeFolder(info))
-        return Unusable(shown, "its folder may be written to by other users");
+    if (const std::string unsafe = UnsafeFolder(info); !unsafe.empty())
+        return Unusable(shown, unsafe);
 
     FileDescriptor file(openat(opened.get(), name.c_str(), kReadFlags));
     if (!file && errno == ENOENT) {

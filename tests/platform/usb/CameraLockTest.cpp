@@ -222,6 +222,12 @@ TEST(CameraLocks, AnUpdaterOfAnotherUserIsRefused)
         << "the node as well";
     EXPECT_EQ(AsAnotherUser([&] { return CameraLocks(folder).Lock(place) ? 0 : 1; }), 1);
 
+    // A folder of another user's could have the file replaced behind the lock.
+    fs::create_directory(dir / "theirs");
+    ASSERT_EQ(chown((dir / "theirs").c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(CameraLock::InFolder(dir / "theirs", "camera.lock").Problem(),
+              (dir / "theirs" / "camera.lock").string() + ": its folder belongs to another user");
+
     // A lock file the other user may not open refuses the camera to it.
     const auto closed = dir.Write("closed.lock", "");
     fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_write);
