@@ -5,6 +5,7 @@
 #include "platform/usb/libusb/LibusbHost.h"
 #include "product/UsbIds.h"
 #include "support/CameraUnits.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "usbfs/UsbfsFixture.h"
 #include "uvc/UvcDeviceFactory.h"
@@ -66,6 +67,32 @@ TEST_F(UsbfsTest, ACameraWhoseLockCannotBeTakenIsNotTouched)
                                 ": No such file or directory";
     EXPECT_NE(said.find("The camera on USB bus 1, port 1 is not used: " + failure + "."), std::string::npos) << said;
     EXPECT_EQ(CameraLockFailure(), failure);
+    EXPECT_TRUE(camera.Ioctls().empty());
+    EXPECT_TRUE(camera.Camera().Requests().empty());
+}
+
+TEST_F(UsbfsTest, TheProgramOnEitherPathEndsWithOneWhenTheCamerasLockCannotBeTaken)
+{
+    auto& camera = Add();
+    ASSERT_TRUE(Await([&] {
+        testbed->Sync();
+        return !testbed->VideoNode(camera).empty();
+    }));
+    camera.ClearIoctls();
+    camera.Camera().ClearRequests();
+    const auto folder = runtime / "missing";
+    for (const char* backend : {"libusb", "uvcvideo"}) {
+        SCOPED_TRACE(backend);
+        const auto run = corvane::test::RunProgram({CORVA_PROGRAM, "--versioninfo"},
+                                                   {{"CORVA_USB_BACKEND", backend},
+                                                    {"CORVA_LOCK_DIR", folder.string()},
+                                                    {"CORVA_LOG_DIR", (runtime / "log").string()}});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_TRUE(run.output.ends_with("ERROR: Unable to use the camera: its lock cannot be taken: " +
+                                         (folder / "corva-fwupdate-usb-1-1.lock").string() +
+                                         ": No such file or directory.\n"))
+            << run.output;
+    }
     EXPECT_TRUE(camera.Ioctls().empty());
     EXPECT_TRUE(camera.Camera().Requests().empty());
 }
