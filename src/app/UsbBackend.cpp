@@ -2,7 +2,7 @@
 
 #include "emulation/EmulatedEnvironment.h"
 #include "platform/log/Diagnostics.h"
-#include "platform/usb/CameraLock.h"
+#include "platform/usb/CameraLocks.h"
 #include "platform/usb/libusb/LibusbHost.h"
 #include "platform/usb/uvcvideo/UvcVideoHost.h"
 

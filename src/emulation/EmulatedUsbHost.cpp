@@ -5,8 +5,6 @@
 #include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbSubscribers.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -34,15 +32,16 @@ struct EmulatedUsbHost::Impl {
     // None without a state file, or when it cannot be used.
     std::optional<CameraStateFile> stateFile;
     // The lock of the state file, taken before it is read and held until the
-    // host goes: while another host holds it, this one opens no camera and
-    // writes no state, so two runs never lose each other's changes.
+    // host goes: while another host holds it, or when it cannot be taken,
+    // this one opens no camera and writes no state, so two runs never lose
+    // each other's changes.
     std::shared_ptr<const usb::CameraLock> stateLock;
     std::mutex saveMutex;
     // Each camera's revision as the state file holds it.
     std::vector<std::uint64_t> savedRevisions;
     bool saveFailureReported = false;
 
-    bool HeldElsewhere() const { return stateLock && stateLock->GetState() == usb::CameraLock::State::HeldElsewhere; }
+    bool Refused() const { return stateLock && stateLock->GetState() != usb::CameraLock::State::Held; }
 
     void LockState()
     {
@@ -50,15 +49,8 @@ struct EmulatedUsbHost::Impl {
         auto folder = path.parent_path();
         if (folder.empty())
             folder = ".";
-        const platform::FileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        auto lockPath = path;
-        lockPath += ".lock";
-        stateLock = std::make_shared<usb::CameraLock>(opened, lockPath.filename().string(), lockPath.string());
-        if (stateLock->GetState() == usb::CameraLock::State::Unavailable)
-            platform::ReportDiagnostic(platform::DiagnosticLevel::Warning,
-                                       "Emulated camera: the cameras are not guarded against a "
-                                       "second updater: " +
-                                           stateLock->Problem() + ".");
+        stateLock =
+            std::make_shared<usb::CameraLock>(usb::CameraLock::InFolder(folder, path.filename().string() + ".lock"));
     }
 
     void LoadState()
@@ -85,7 +77,7 @@ struct EmulatedUsbHost::Impl {
     // host that does not own the state file writes nothing.
     void Save()
     {
-        if (!stateFile || HeldElsewhere())
+        if (!stateFile || Refused())
             return;
         std::lock_guard lock(saveMutex);
         CameraStates changed;
@@ -273,7 +265,7 @@ private:
 
 class EmulatedService final : public usb::IUsbService {
 public:
-    // Opens are refused while `refusedBy` names a lock another host holds.
+    // Opens are refused while `refusedBy` names a lock this host does not hold.
     EmulatedService(std::shared_ptr<VirtualCamera> camera, std::uint64_t connection,
                     usb::UsbDeviceProperties properties, std::function<void()> saveState,
                     std::shared_ptr<const usb::CameraLock> refusedBy)
@@ -287,8 +279,11 @@ public:
     usb::UsbStatus Open(std::unique_ptr<usb::IUsbDevice>& device) override
     {
         if (refusedBy_) {
-            usb::ReportCameraHeldElsewhere("with serial number " + camera_->SerialNumber() + " (emulated)",
-                                           *refusedBy_);
+            const std::string camera = "with serial number " + camera_->SerialNumber() + " (emulated)";
+            if (refusedBy_->GetState() == usb::CameraLock::State::HeldElsewhere)
+                usb::ReportCameraHeldElsewhere(camera, *refusedBy_);
+            else
+                usb::ReportCameraLockFailure(camera, *refusedBy_);
             return usb::kUsbExclusiveAccess;
         }
         if (camera_->Connection() != connection_)
@@ -345,7 +340,7 @@ std::vector<std::unique_ptr<usb::IUsbService>> EmulatedUsbHost::Match(const usb:
                 if (auto impl = weak.lock())
                     impl->Save();
             },
-            impl_->HeldElsewhere() ? impl_->stateLock : nullptr));
+            impl_->Refused() ? impl_->stateLock : nullptr));
     }
     return services;
 }

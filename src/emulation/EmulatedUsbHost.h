@@ -24,8 +24,9 @@ public:
     // leaves the file alone. A state file that cannot be used is reported and
     // left as it is, and the cameras run without one. The host takes a lock
     // beside it ("<state file>.lock") for its whole life: while another
-    // process holds that lock, every open is refused and no state written, so
-    // that one updater at a time works on the cameras of a state file.
+    // process holds that lock, or when it cannot be taken, every open is
+    // refused and no state written, so that one updater at a time works on
+    // the cameras of a state file.
     explicit EmulatedUsbHost(std::vector<std::shared_ptr<VirtualCamera>> cameras,
                              std::optional<CameraStateFile> stateFile = std::nullopt);
     ~EmulatedUsbHost() override;

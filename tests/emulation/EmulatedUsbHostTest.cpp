@@ -212,6 +212,27 @@ TEST_F(EmulatedUsbHostTest, ASecondHostOnTheStateFileOpensNothingAndWritesNothin
     EXPECT_FALSE(std::filesystem::exists(path)) << "the refused host wrote no state";
 }
 
+TEST_F(EmulatedUsbHostTest, AStateLockThatCannotBeTakenRefusesTheCamerasAndWritesNothing)
+{
+    corvane::test::TempDir dir;
+    const auto path = dir / "state.json";
+    std::filesystem::create_directory(dir / "state.json.lock");
+    auto host = std::make_unique<EmulatedUsbHost>(std::vector{Camera("L", {2})}, CameraStateFile(path));
+    std::unique_ptr<IUsbDevice> device;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host->Match({kCorvaVendorId, kCameraProductId, {}}).at(0)->Open(device), kUsbExclusiveAccess);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The camera with serial number L (emulated) is not used: its lock cannot be taken: " +
+                  (dir / "state.json.lock").string() +
+                  ": not a regular file. Without its lock a second updater could work on the camera at the same "
+                  "time: nothing was sent to it.\n");
+    EXPECT_FALSE(device);
+    EXPECT_TRUE(CameraLockFailure());
+    corvane::test::Xu(*host->Cameras()[0], corvane::test::kSetCur, kTestDebugUnitId, 4, {0x42});
+    host.reset();
+    EXPECT_FALSE(std::filesystem::exists(path)) << "no state written without the lock";
+}
+
 TEST_F(EmulatedUsbHostTest, EnvironmentSelectsAShippedProfileAndTheStateFile)
 {
     corvane::test::TempDir dir;

@@ -14,7 +14,7 @@ namespace corvane::test {
 
 void UsbfsTest::SetUp()
 {
-    environment.Set("XDG_RUNTIME_DIR", runtime.Path().string());
+    environment.Set("CORVA_LOCK_DIR", runtime.Path().string());
     clockScope = std::make_unique<platform::ScopedClock>(clock);
     testbed = std::make_unique<UsbfsTestbed>();
     if (!testbed->Active())

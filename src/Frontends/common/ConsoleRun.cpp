@@ -46,11 +46,15 @@ int RunConsole(const ConsoleRunOptions& options)
     if (document)
         document->SurveyCameras();
     wrapper->InitializeTasks();
-    // The camera is another updater's: it was not touched, and the run must
-    // not go on as if no camera were there.
+    // The camera is another updater's, or its lock cannot be taken: it was
+    // not touched, and the run must not go on as if no camera were there.
     if (platform::usb::CameraHeldElsewhere()) {
         wrapper->Log("ERROR: Unable to use the camera: another updater is using it.");
         return end(RunReason::AnotherUpdater);
+    }
+    if (const auto failure = platform::usb::CameraLockFailure()) {
+        wrapper->Log("ERROR: Unable to use the camera: " + *failure + ".");
+        return end(RunReason::CameraLockUnusable);
     }
     if (document)
         document->SurveyCameras();

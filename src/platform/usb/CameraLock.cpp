@@ -1,17 +1,18 @@
 #include "platform/usb/CameraLock.h"
 
-#include "platform/files/PrivateFolder.h"
 #include "platform/log/Diagnostics.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -19,112 +20,136 @@ namespace corvane::platform::usb {
 
 namespace {
 
-constexpr const char* kFolderName = "corva-fwupdate";
+constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr mode_t kLockFileMode = 0644;
 
-std::atomic<bool> heldElsewhere{false};
-
-std::optional<long> ReadHolder(int fd)
+std::string ErrorText(int error)
 {
-    char text[32] = {};
-    const ssize_t count = pread(fd, text, sizeof text - 1, 0);
-    if (count <= 0)
-        return std::nullopt;
-    char* end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    if (end == text || pid <= 0)
-        return std::nullopt;
-    return pid;
+    // O_NOFOLLOW reports a link as a loop, which would mislead whoever reads it.
+    return error == ELOOP ? "a symbolic link" : std::strerror(error);
 }
 
-void WriteHolder(int fd)
+// The process that holds a flock on the file, from /proc/locks, which lists
+// the locks of every user.
+std::optional<long> FlockHolder(const struct stat& file)
 {
-    // Without the number, only the message of a refused process is poorer.
-    const std::string text = std::to_string(getpid()) + "\n";
-    if (ftruncate(fd, 0) != 0)
-        return;
-    const ssize_t written = pwrite(fd, text.data(), text.size(), 0);
-    static_cast<void>(written);
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        char kind[16] = {};
+        long pid = 0;
+        unsigned deviceMajor = 0;
+        unsigned deviceMinor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid, &deviceMajor, &deviceMinor,
+                        &inode) == 5 &&
+            std::strcmp(kind, "FLOCK") == 0 && pid > 0 && deviceMajor == major(file.st_dev) &&
+            deviceMinor == minor(file.st_dev) && inode == file.st_ino)
+            return pid;
+    }
+    return std::nullopt;
+}
+
+// Why files in the folder could be replaced behind the lock's back: it
+// belongs to someone but root or this user, or others may write to it and
+// no sticky bit keeps them from replacing what is not theirs. Empty when
+// it is safe.
+std::string UnsafeFolder(const struct stat& folder)
+{
+    if (folder.st_uid != 0 && folder.st_uid != geteuid())
+        return "its folder belongs to another user";
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0)
+        return "its folder may be written to by other users";
+    return "";
 }
 
 } // namespace
 
-CameraLock::CameraLock(const FileDescriptor& folder, const std::string& name, const std::string& shownPath)
+CameraLock::CameraLock(FileDescriptor file, int openError, std::string shownPath) : path_(std::move(shownPath))
 {
-    if (!folder) {
-        problem_ = "no usable folder for " + shownPath;
-        return;
-    }
-    FileDescriptor file(
-        openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    Take(std::move(file), openError);
+}
+
+CameraLock CameraLock::InFolder(const std::filesystem::path& folder, const std::string& name)
+{
+    const std::string shown = (folder / name).string();
+    const FileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
-    if (!file || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
-        problem_ = shownPath + " cannot be used as a lock file";
+    if (!opened || fstat(opened.get(), &info) != 0)
+        return CameraLock(FileDescriptor(), errno, shown);
+    if (const std::string unsafe = UnsafeFolder(info); !unsafe.empty())
+        return Unusable(shown, unsafe);
+
+    FileDescriptor file(openat(opened.get(), name.c_str(), kReadFlags));
+    if (!file && errno == ENOENT) {
+        file = FileDescriptor(openat(opened.get(), name.c_str(), kReadFlags | O_CREAT | O_EXCL, kLockFileMode));
+        if (file) {
+            // Past the umask, so that updaters of other users can open it.
+            static_cast<void>(fchmod(file.get(), kLockFileMode));
+        } else if (errno == EEXIST) {
+            file = FileDescriptor(openat(opened.get(), name.c_str(), kReadFlags));
+        }
+    }
+    const int error = errno;
+    if (file && (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)))
+        return Unusable(shown, "not a regular file");
+    return CameraLock(std::move(file), error, shown);
+}
+
+CameraLock CameraLock::OnNode(const std::string& path)
+{
+    if (path.empty())
+        return Unusable("(no device node)", "the system names no device node for the camera");
+    FileDescriptor file(open(path.c_str(), kReadFlags));
+    const int error = errno;
+    return CameraLock(std::move(file), error, path);
+}
+
+CameraLock CameraLock::Unusable(std::string shownPath, std::string reason)
+{
+    CameraLock lock(FileDescriptor(), 0, std::move(shownPath));
+    lock.reason_ = std::move(reason);
+    return lock;
+}
+
+void CameraLock::Take(FileDescriptor file, int openError)
+{
+    if (!file) {
+        reason_ = ErrorText(openError);
         return;
     }
     if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
+        const int error = errno;
+        struct stat info {};
+        if (error == EWOULDBLOCK && fstat(file.get(), &info) == 0) {
             state_ = State::HeldElsewhere;
-            holder_ = ReadHolder(file.get());
+            holder_ = FlockHolder(info);
         } else {
-            problem_ = shownPath + ": " + std::strerror(errno);
+            reason_ = ErrorText(error);
         }
         return;
     }
     state_ = State::Held;
-    WriteHolder(file.get());
     file_ = std::move(file);
 }
 
-CameraPlace PlaceOf(unsigned bus, const std::string& ports)
+namespace {
+
+std::atomic<bool> heldElsewhere{false};
+
+std::mutex failureMutex;
+std::optional<std::string> firstFailure;
+
+// Whether the refusal of the camera was not said yet.
+bool FirstRefusal(const std::string& camera)
 {
-    const std::string number = std::to_string(bus);
-    return {"on USB bus " + number + ", port " + (ports.empty() ? "0" : ports),
-            "usb-" + number + "-" + ports + ".lock"};
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard guard(mutex);
+    return reported.insert(camera).second;
 }
 
-bool CameraLocks::Lock(const CameraPlace& place)
-{
-    std::lock_guard guard(mutex_);
-    if (locks_.count(place.lockName))
-        return true;
-    const auto folder = CameraLockFolder();
-    auto lock = std::make_unique<CameraLock>(OpenPrivateFolder(folder, geteuid()), place.lockName,
-                                             (folder / place.lockName).string());
-    switch (lock->GetState()) {
-    case CameraLock::State::HeldElsewhere:
-        ReportCameraHeldElsewhere(place.text, *lock);
-        return false;
-    case CameraLock::State::Unavailable:
-        ReportDiagnostic(DiagnosticLevel::Warning, "USB: the camera " + place.text +
-                                                       " is not guarded against a second updater: " + lock->Problem() +
-                                                       ".");
-        break;
-    case CameraLock::State::Held:
-        break;
-    }
-    locks_.emplace(place.lockName, std::move(lock));
-    return true;
-}
-
-std::filesystem::path CameraLockFolder()
-{
-    std::filesystem::path base;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && std::filesystem::path(runtime).is_absolute()) {
-        base = runtime;
-    } else {
-        const std::filesystem::path user = "/run/user/" + std::to_string(geteuid());
-        std::error_code ignored;
-        if (!std::filesystem::is_directory(user, ignored)) {
-            const std::filesystem::path shared = "/tmp/" + std::string(kFolderName) + "-" + std::to_string(geteuid());
-            CreatePrivateDirectories(shared);
-            return shared;
-        }
-        base = user;
-    }
-    CreatePrivateDirectories(base / kFolderName);
-    return base / kFolderName;
-}
+} // namespace
 
 bool CameraHeldElsewhere()
 {
@@ -134,17 +159,33 @@ bool CameraHeldElsewhere()
 void ReportCameraHeldElsewhere(const std::string& camera, const CameraLock& lock)
 {
     heldElsewhere = true;
-    static std::mutex mutex;
-    static std::set<std::string> reported;
-    {
-        std::lock_guard guard(mutex);
-        if (!reported.insert(camera).second)
-            return;
-    }
+    if (!FirstRefusal(camera))
+        return;
     const std::string holder = lock.Holder() ? " (process " + std::to_string(*lock.Holder()) + ")" : "";
     ReportDiagnostic(DiagnosticLevel::Error, "The camera " + camera + " is in use by another updater" + holder +
                                                  ". Only one updater may work on a camera at a time: nothing was "
                                                  "sent to it. Run again once the other one has ended.");
+}
+
+std::optional<std::string> CameraLockFailure()
+{
+    std::lock_guard guard(failureMutex);
+    return firstFailure;
+}
+
+void ReportCameraLockFailure(const std::string& camera, const CameraLock& lock)
+{
+    const std::string failure = "its lock cannot be taken: " + lock.Problem();
+    {
+        std::lock_guard guard(failureMutex);
+        if (!firstFailure)
+            firstFailure = failure;
+    }
+    if (!FirstRefusal(camera))
+        return;
+    ReportDiagnostic(DiagnosticLevel::Error, "The camera " + camera + " is not used: " + failure +
+                                                 ". Without its lock a second updater could work on the camera at "
+                                                 "the same time: nothing was sent to it.");
 }
 
 } // namespace corvane::platform::usb

@@ -2,7 +2,7 @@
 
 #include "platform/log/Diagnostics.h"
 #include "platform/usb/CachedDescriptors.h"
-#include "platform/usb/CameraLock.h"
+#include "platform/usb/CameraLocks.h"
 #include "platform/usb/UsbSubscribers.h"
 #include "platform/usb/libusb/LibusbStatus.h"
 #include "platform/usb/libusb/SysfsName.h"
@@ -94,7 +94,7 @@ UsbStatus ControlTransfer(libusb_device_handle* handle, DeviceRequest& request, 
     return kUsbSuccess;
 }
 
-// Where the camera is plugged in, which stays the same across its reboots.
+// Where the camera is plugged in, and its device node, as usbfs names it.
 CameraPlace PlaceOf(libusb_device* device)
 {
     std::uint8_t ports[8] = {};
@@ -102,7 +102,10 @@ CameraPlace PlaceOf(libusb_device* device)
     std::string path;
     for (int i = 0; i < count; ++i)
         path += (i > 0 ? "." : "") + std::to_string(ports[i]);
-    return usb::PlaceOf(libusb_get_bus_number(device), path);
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(device),
+                  libusb_get_device_address(device));
+    return usb::PlaceOf(libusb_get_bus_number(device), path, node);
 }
 
 // The camera opened in this process, shared by every device object that the
@@ -230,7 +233,7 @@ struct OpenCameras {
     std::map<libusb_device*, std::weak_ptr<OpenCamera>> open;
     const std::shared_ptr<CameraLocks> locks;
 
-    // False when another updater holds the camera's lock.
+    // False when another updater holds the camera's locks, or they cannot be taken.
     bool Lock(const CameraPlace& place) { return locks->Lock(place); }
 };
 
@@ -354,7 +357,7 @@ public:
     UsbStatus Open(std::unique_ptr<IUsbDevice>& device) override
     {
         std::lock_guard lock(cameras_->mutex);
-        // Another updater's camera is not touched at all.
+        // Another updater's camera, or one that cannot be locked, is not touched at all.
         if (!cameras_->Lock(PlaceOf(device_)))
             return kUsbExclusiveAccess;
         std::erase_if(cameras_->open, [](const auto& entry) { return entry.second.expired(); });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/usb/CameraLock.h"
+#include "platform/usb/CameraLocks.h"
 #include "platform/usb/IUsbHost.h"
 
 #include <chrono>
@@ -32,13 +32,12 @@ struct LibusbTimeouts {
 // drivers. A camera still enumerating is refused while it has no
 // configuration; an interface that no driver held yet is claimed as it is
 // and offered to the drivers at close, since the claim keeps uvcvideo from
-// binding to it. Before a camera is first opened the process takes the
-// camera's lock (see CameraLock, keyed by bus and port path) and keeps it
-// until the host goes: a camera that another updater holds is refused
-// untouched. Every transfer has a finite timeout. A configuration descriptor
-// longer than libusb carries in one transfer is read from the kernel's copy.
-// Arrivals and removals come from libusb's hotplug support on an event
-// thread.
+// binding to it. Before a camera is opened the process takes the camera's
+// locks (see CameraLocks: its place, by bus and port path, and its device
+// node) and keeps them until the host goes: a camera that another updater
+// holds, or whose locks cannot be taken, is refused untouched. Every transfer has a finite timeout. A configuration
+// descriptor longer than libusb carries in one transfer is read from the kernel's copy. Arrivals and removals come from
+// libusb's hotplug support on an event thread.
 class LibusbHost final : public IUsbHost {
 public:
     // `locks` is shared with another host that reaches the same cameras;

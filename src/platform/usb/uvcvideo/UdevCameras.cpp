@@ -130,7 +130,8 @@ std::vector<UdevCamera> ListUdevCameras(std::uint16_t vendorId, std::optional<st
         camera.properties.releaseNumber =
             static_cast<std::uint16_t>(Attribute(device.get(), "bcdDevice", 16).value_or(0));
         camera.properties.locationId = LocationOf(*bus, ports);
-        camera.place = PlaceOf(*bus, ports);
+        const char* node = udev_device_get_devnode(device.get());
+        camera.place = PlaceOf(*bus, ports, node ? node : "");
         camera.videoNode = VideoNodeOf(context.get(), device.get());
         cameras.push_back(std::move(camera));
     }

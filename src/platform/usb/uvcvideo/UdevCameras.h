@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/usb/CameraLock.h"
+#include "platform/usb/CameraLocks.h"
 #include "platform/usb/IUsbHost.h"
 
 #include <cstdint>
