@@ -38,7 +38,7 @@ std::shared_ptr<platform::usb::IUsbHost> CreateVideoDriverUsbHost()
     if (backend && std::string(backend) == "emulated")
         return emulation::CreateHostFromEnvironment();
     return std::make_shared<platform::usb::uvcvideo::UvcVideoHost>(nullptr,
-                                                                    std::make_shared<platform::usb::CameraLocks>());
+                                                                   std::make_shared<platform::usb::CameraLocks>());
 }
 
 } // namespace corvane::app

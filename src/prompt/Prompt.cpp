@@ -82,10 +82,11 @@ bool Keep(const PromptServices& services, const CameraLook& look, std::optional<
         return true;
     case kUpdated:
     case kFailed:
-        services.journal("The window ended with " + code + (*exitCode == kUpdated ? ": " + look.camera + " was updated."
-                                                                                   : ": the update of " + look.camera +
-                                                                                         " failed; it is offered "
-                                                                                         "again at the next plug-in."));
+        services.journal("The window ended with " + code +
+                         (*exitCode == kUpdated ? ": " + look.camera + " was updated."
+                                                : ": the update of " + look.camera +
+                                                      " failed; it is offered "
+                                                      "again at the next plug-in."));
         return choices.erase(look.camera) > 0;
     default:
         services.journal("The window ended with " + code + ", which is no choice; the kept choices stay as they were.");

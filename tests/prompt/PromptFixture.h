@@ -57,9 +57,8 @@ protected:
     KeptChoices Kept()
     {
         std::vector<std::string> damaged;
-        KeptChoices kept = prompt::ReadKeptChoices(services.choicesFile, [&](const std::string& line) {
-            damaged.push_back(line);
-        });
+        KeptChoices kept =
+            prompt::ReadKeptChoices(services.choicesFile, [&](const std::string& line) { damaged.push_back(line); });
         EXPECT_TRUE(damaged.empty()) << damaged.front();
         return kept;
     }

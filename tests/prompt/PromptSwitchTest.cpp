@@ -21,14 +21,10 @@ struct SwitchCase {
 TEST(PromptSwitch, ReadsTheAdministratorsFile)
 {
     const SwitchCase cases[] = {
-        {"prompt=off\n", false, 0},
-        {"  # fleets update centrally\n\nprompt = No\n", false, 0},
-        {"prompt = false", false, 0},
-        {"prompt=off\nprompt=on\n", true, 0},
-        {"prompt = yes\n", true, 0},
-        {"", true, 0},
-        {"prompt = maybe\n", true, 1},
-        {"prompt off\nreminders = 0\n", true, 2},
+        {"prompt=off\n", false, 0},    {"  # fleets update centrally\n\nprompt = No\n", false, 0},
+        {"prompt = false", false, 0},  {"prompt=off\nprompt=on\n", true, 0},
+        {"prompt = yes\n", true, 0},   {"", true, 0},
+        {"prompt = maybe\n", true, 1}, {"prompt off\nreminders = 0\n", true, 2},
     };
     const TempDir dir;
     for (const auto& [text, on, said] : cases) {
