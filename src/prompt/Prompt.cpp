@@ -19,6 +19,21 @@ constexpr int kUpdated = 0;
 constexpr int kFailed = 1;
 constexpr int kNever = 3;
 
+// The window's exit codes that put the update off, and for how long.
+std::optional<std::chrono::seconds> LaterDelay(int exitCode)
+{
+    switch (exitCode) {
+    case 21:
+        return 1h;
+    case 22:
+        return 24h;
+    case 23:
+        return 7 * 24h;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::string TimeText(WallTime time)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -95,20 +110,6 @@ bool Keep(const PromptServices& services, const CameraLook& look, std::optional<
 }
 
 } // namespace
-
-std::optional<std::chrono::seconds> LaterDelay(int exitCode)
-{
-    switch (exitCode) {
-    case 21:
-        return 1h;
-    case 22:
-        return 24h;
-    case 23:
-        return 7 * 24h;
-    default:
-        return std::nullopt;
-    }
-}
 
 PromptOutcome RunPrompt(const PromptServices& services)
 {

@@ -53,7 +53,4 @@ enum class PromptOutcome {
 // quiet, with one journal line.
 PromptOutcome RunPrompt(const PromptServices& services);
 
-// The window's exit codes that put the update off, and for how long.
-std::optional<std::chrono::seconds> LaterDelay(int exitCode);
-
 } // namespace corvane::prompt

@@ -27,7 +27,8 @@ void RemindIn(std::chrono::seconds delay)
 {
     const std::string unit = kPromptUnit;
     const std::string timer = unit.substr(0, unit.rfind('.')) + ".timer";
-    platform::RunChildProgram({"systemctl", "--user", "--quiet", "stop", timer});
+    if (platform::RunChildProgram({"systemctl", "--user", "--quiet", "is-active", timer}) == 0)
+        platform::RunChildProgram({"systemctl", "--user", "--quiet", "stop", timer});
     const auto started = platform::RunChildProgram(
         {"systemd-run", "--user", "--quiet", "--on-active=" + std::to_string(delay.count()) + "s",
          "--timer-property=RemainAfterElapse=no", "--description=Offer the Corva camera's firmware update again",

@@ -93,14 +93,13 @@ TEST_F(PromptTest, AChoiceThatCannotBeKeptIsSaid)
     EXPECT_NE(JournalText().find("The choice cannot be kept: "), std::string::npos) << JournalText();
 }
 
-TEST_F(PromptTest, ARecoveryCameraIsOfferedTheRepairAndKeptByItsPlace)
+TEST_F(PromptTest, ACameraInRecoveryModeIsOfferedTheRepair)
 {
     EmulatedCameras cameras(EmulatedCameras::Shipped("recovery"));
     windowExit = 3;
     ASSERT_EQ(Run(), PromptOutcome::WindowClosed);
-    const KeptChoices kept = Kept();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_TRUE(kept.begin()->first.starts_with("camera 5c0a:0c7f at ")) << kept.begin()->first;
+    EXPECT_NE(JournalText().find("eeprom 0.0 -> 1.6"), std::string::npos) << JournalText();
+    EXPECT_EQ(Kept(), (KeptChoices{{kSerial, Never(kShippedImages)}}));
     EXPECT_EQ(Run(), PromptOutcome::NeverForTheseImages);
 }
 

@@ -173,15 +173,17 @@ TEST_P(Decision, OpensTheWindowOnlyWhenAnUpdateIsDueAndKeepsTheChoice)
 
     const bool opens = scene.outcome == PromptOutcome::WindowClosed;
     EXPECT_EQ(windowsOpened, opens ? 1 : 0);
-    if (scene.after)
+    if (scene.after) {
         EXPECT_EQ(Kept(), *scene.after);
-    else
+    } else {
         EXPECT_FALSE(std::filesystem::exists(services.choicesFile));
+    }
     EXPECT_EQ(reminders, scene.reminders);
     EXPECT_NE(JournalText().find(scene.said), std::string::npos) << JournalText();
     // A quiet end says one line; a damaged record adds its own.
-    if (!opens)
+    if (!opens) {
         EXPECT_EQ(journal.size(), 1u) << JournalText();
+    }
     // The wait for the camera to settle is bounded.
     EXPECT_LE(cameras.Slept(), 15s);
 }
