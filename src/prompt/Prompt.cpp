@@ -67,7 +67,7 @@ std::optional<PromptOutcome> Withheld(const PromptServices& services, const Came
         services.journal("The user put off the update of " + look.camera + " until " + TimeText(choice.notBefore) +
                          ".");
         // The reminder may have gone with an earlier login.
-        services.remindIn(std::chrono::ceil<std::chrono::seconds>(choice.notBefore - now));
+        services.remindAt(choice.notBefore);
         return PromptOutcome::PutOff;
     }
     return std::nullopt;
@@ -87,7 +87,7 @@ bool Keep(const PromptServices& services, const CameraLook& look, std::optional<
         choices[look.camera] = {KeptChoice::Kind::Later, {}, notBefore};
         services.journal("The window ended with " + code + ": the update of " + look.camera + " is put off until " +
                          TimeText(notBefore) + ".");
-        services.remindIn(*delay);
+        services.remindAt(notBefore);
         return true;
     }
     switch (*exitCode) {

@@ -26,9 +26,9 @@ struct PromptServices {
     // Opens the window and waits for it: its exit code, nothing when it did
     // not end on its own.
     std::function<std::optional<int>()> openWindow;
-    // Asks for the prompt to run again after the delay (replacing an earlier
+    // Asks for the prompt to run again at that time (replacing an earlier
     // request), whether or not the camera is still attached then.
-    std::function<void(std::chrono::seconds)> remindIn;
+    std::function<void(WallTime)> remindAt;
     // One line for the journal.
     std::function<void(const std::string&)> journal;
 };

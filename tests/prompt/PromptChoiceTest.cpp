@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 
 namespace corvane::test {
 namespace {
@@ -17,7 +18,7 @@ struct Ending {
     std::optional<int> exitCode;
     // This camera's choice afterwards; it had a "later" that came due.
     std::optional<KeptChoice> kept;
-    std::vector<std::chrono::seconds> reminders;
+    std::vector<WallTime> reminders;
 };
 
 const WallTime kNow{std::chrono::seconds(1'900'000'000)};
@@ -27,12 +28,17 @@ const Ending kEndings[] = {
     {"Updated", 0, std::nullopt, {}},
     {"Failed", 1, std::nullopt, {}},
     {"Never", 3, Never(kShippedImages), {}},
-    {"LaterOneHour", 21, Later(kNow + 1h), {1h}},
-    {"LaterOneDay", 22, Later(kNow + 24h), {24h}},
-    {"LaterOneWeek", 23, Later(kNow + 7 * 24h), {7 * 24h}},
+    {"LaterOneHour", 21, Later(kNow + 1h), {kNow + 1h}},
+    {"LaterOneDay", 22, Later(kNow + 24h), {kNow + 24h}},
+    {"LaterOneWeek", 23, Later(kNow + 7 * 24h), {kNow + 7 * 24h}},
     {"NoChoiceCode", 2, kDue, {}},
     {"EndedBySignal", std::nullopt, kDue, {}},
 };
+
+void PrintTo(const Ending& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
 
 class ExitCode : public PromptTest, public testing::WithParamInterface<Ending> {};
 

@@ -2,7 +2,7 @@
 #include "prompt/PromptFixture.h"
 
 #include <filesystem>
-#include <fstream>
+#include <ostream>
 
 namespace corvane::test {
 namespace {
@@ -24,7 +24,7 @@ struct Scene {
     PromptOutcome outcome;
     // What the choices file holds afterwards; nothing when there is none.
     std::optional<KeptChoices> after;
-    std::vector<std::chrono::seconds> reminders;
+    std::vector<WallTime> reminders;
     const char* said;
 };
 
@@ -60,7 +60,7 @@ const Scene kScenes[] = {
      true,
      PromptOutcome::WindowClosed,
      KeptChoices{{"CV0000000002", kOtherCamerasChoice}, {kSerial, kPutOffADay}},
-     {24h},
+     {kNow + 24h},
      "Offering the update of CV0000000001 (video 2.5.4660 -> 2.6.5012, eeprom 1.5 -> 1.6)."},
     {"NeverForThisImage",
      "camera-outdated",
@@ -80,7 +80,7 @@ const Scene kScenes[] = {
      true,
      PromptOutcome::WindowClosed,
      KeptChoices{{kSerial, kPutOffADay}},
-     {24h},
+     {kNow + 24h},
      "Offering the update of CV0000000001"},
     {"LaterNotYetDue",
      "camera-outdated",
@@ -90,7 +90,7 @@ const Scene kScenes[] = {
      true,
      PromptOutcome::PutOff,
      KeptChoices{{kSerial, Later(kNow + 50min)}},
-     {50min},
+     {kNow + 50min},
      "The user put off the update of CV0000000001 until "},
     {"LaterDue",
      "camera-outdated",
@@ -100,7 +100,7 @@ const Scene kScenes[] = {
      true,
      PromptOutcome::WindowClosed,
      KeptChoices{{kSerial, kPutOffADay}},
-     {24h},
+     {kNow + 24h},
      "Offering the update of CV0000000001"},
     {"DamagedRecord",
      "camera-outdated",
@@ -110,7 +110,7 @@ const Scene kScenes[] = {
      true,
      PromptOutcome::WindowClosed,
      KeptChoices{{kSerial, kPutOffADay}},
-     {24h},
+     {kNow + 24h},
      "are damaged"},
     {"RecordOfAnotherShape",
      "camera-outdated",
@@ -120,7 +120,7 @@ const Scene kScenes[] = {
      true,
      PromptOutcome::WindowClosed,
      KeptChoices{{kSerial, kPutOffADay}},
-     {24h},
+     {kNow + 24h},
      "are damaged"},
     {"PromptTurnedOff",
      "camera-outdated",
@@ -153,6 +153,11 @@ const Scene kScenes[] = {
      {},
      "Several Corva cameras are attached; the update is offered for one at a time."},
 };
+
+void PrintTo(const Scene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
 
 class Decision : public PromptTest, public testing::WithParamInterface<Scene> {};
 

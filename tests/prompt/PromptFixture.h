@@ -48,7 +48,7 @@ protected:
             ++windowsOpened;
             return windowExit;
         };
-        services.remindIn = [this](std::chrono::seconds delay) { reminders.push_back(delay); };
+        services.remindAt = [this](WallTime time) { reminders.push_back(time); };
         services.journal = [this](const std::string& line) { journal.push_back(line); };
     }
 
@@ -77,7 +77,7 @@ protected:
     bool atSeat = true;
     std::optional<int> windowExit = 22;
     int windowsOpened = 0;
-    std::vector<std::chrono::seconds> reminders;
+    std::vector<WallTime> reminders;
     std::vector<std::string> journal;
 };
 

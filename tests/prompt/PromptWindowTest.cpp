@@ -17,14 +17,14 @@ TEST_F(PromptWithWindow, UpdateLaterInTheWindowIsKeptAndRemindedOf)
     cameras.emplace(EmulatedCameras::Shipped("camera-outdated"));
     const TempDir state;
     const WallTime now{std::chrono::seconds(1'800'000'000)};
-    std::vector<std::chrono::seconds> reminders;
+    std::vector<WallTime> reminders;
     prompt::PromptServices services;
     services.switchFile = state / "prompt.conf";
     services.choicesFile = state / "choices.json";
     services.checkSession = [] { return platform::SeatSessionCheck{true, "session c2"}; };
     services.now = [&] { return now; };
     services.usbHost = [] { return platform::usb::Host(); };
-    services.remindIn = [&](std::chrono::seconds delay) { reminders.push_back(delay); };
+    services.remindAt = [&](WallTime time) { reminders.push_back(time); };
     services.journal = [](const std::string&) {};
     services.openWindow = [this]() -> std::optional<int> {
         Open("camera-outdated");
@@ -38,7 +38,7 @@ TEST_F(PromptWithWindow, UpdateLaterInTheWindowIsKeptAndRemindedOf)
     EXPECT_TRUE(terminated);
     const KeptChoices kept = prompt::ReadKeptChoices(services.choicesFile, [](const std::string&) {});
     EXPECT_EQ(kept, (KeptChoices{{kSerial, Later(now + 24h)}}));
-    EXPECT_EQ(reminders, std::vector<std::chrono::seconds>{24h});
+    EXPECT_EQ(reminders, std::vector<WallTime>{now + 24h});
 }
 
 } // namespace

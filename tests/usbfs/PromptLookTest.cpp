@@ -29,7 +29,7 @@ protected:
             ++windowsOpened;
             return std::optional<int>(22);
         };
-        services.remindIn = [](std::chrono::seconds) {};
+        services.remindAt = [](prompt::WallTime) {};
         services.journal = [this](const std::string& line) { journal.push_back(line); };
         return prompt::RunPrompt(services);
     }
