@@ -96,12 +96,11 @@ bool Keep(const PromptServices& services, const CameraLook& look, std::optional<
         services.journal("The window ended with 3: " + look.camera + " is not offered " + look.images + " again.");
         return true;
     case kUpdated:
+        services.journal("The window ended with 0: " + look.camera + " was updated.");
+        return choices.erase(look.camera) > 0;
     case kFailed:
-        services.journal("The window ended with " + code +
-                         (*exitCode == kUpdated ? ": " + look.camera + " was updated."
-                                                : ": the update of " + look.camera +
-                                                      " failed; it is offered "
-                                                      "again at the next plug-in."));
+        services.journal("The window ended with 1: the update of " + look.camera +
+                         " failed; it is offered again at the next plug-in.");
         return choices.erase(look.camera) > 0;
     default:
         services.journal("The window ended with " + code + ", which is no choice; the kept choices stay as they were.");
@@ -129,7 +128,7 @@ PromptOutcome RunPrompt(const PromptServices& services)
         services.journal("No Corva camera is attached.");
         return PromptOutcome::NoCamera;
     case CameraLook::Found::Several:
-        services.journal("Several Corva cameras are attached; the update is offered for one at a time.");
+        services.journal("Several Corva cameras are attached; the update is offered when one alone is.");
         return PromptOutcome::SeveralCameras;
     case CameraLook::Found::HeldElsewhere:
         services.journal("The camera " + look.camera + " is in use by another updater.");

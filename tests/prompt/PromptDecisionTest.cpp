@@ -151,7 +151,7 @@ const Scene kScenes[] = {
      PromptOutcome::SeveralCameras,
      {},
      {},
-     "Several Corva cameras are attached; the update is offered for one at a time."},
+     "Several Corva cameras are attached; the update is offered when one alone is."},
 };
 
 void PrintTo(const Scene& scene, std::ostream* out)
