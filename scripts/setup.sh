@@ -15,8 +15,9 @@ packages=(
   clang libclang-rt-14-dev
   python3 python3-botocore
   locales
-  # The Debian package: manual page, packing, and the checks of the package test.
-  scdoc dpkg-dev file lintian desktop-file-utils appstream man-db
+  # The Debian package: manual page, packing, and the checks of the package test
+  # (systemd-analyze for the prompt's user unit).
+  scdoc dpkg-dev file lintian desktop-file-utils appstream man-db systemd
   # Fleets: the --json document's schema check and the Ansible rollout's test
   # (python3-apt for its dry run of the package install).
   python3-jsonschema ansible-core python3-apt

@@ -32,4 +32,13 @@ std::shared_ptr<platform::usb::IUsbHost> CreateUsbHost()
         std::make_shared<usb::libusb::LibusbHost>(usb::libusb::LibusbTimeouts{}, locks), locks);
 }
 
+std::shared_ptr<platform::usb::IUsbHost> CreateVideoDriverUsbHost()
+{
+    const char* backend = std::getenv("CORVA_USB_BACKEND");
+    if (backend && std::string(backend) == "emulated")
+        return emulation::CreateHostFromEnvironment();
+    return std::make_shared<platform::usb::uvcvideo::UvcVideoHost>(nullptr,
+                                                                   std::make_shared<platform::usb::CameraLocks>());
+}
+
 } // namespace corvane::app

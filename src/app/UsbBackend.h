@@ -15,4 +15,10 @@ namespace corvane::app {
 // other through libusb.
 std::shared_ptr<platform::usb::IUsbHost> CreateUsbHost();
 
+// The same choice for a look that must not disturb the camera: real cameras
+// only through the video driver, never handed to libusb, which would detach
+// the driver from a camera in a video call. Cameras without a video node are
+// left out.
+std::shared_ptr<platform::usb::IUsbHost> CreateVideoDriverUsbHost();
+
 } // namespace corvane::app

@@ -62,6 +62,7 @@ inventory() {
     corva_fwupdate_program: $program
     corva_fwupdate_settle_delay: 1
     corva_fwupdate_results_dir: $results
+    corva_fwupdate_prompt_conf: $work/etc/prompt.conf
 EOF
   } >"$1"
 }
@@ -113,6 +114,17 @@ log_of() {
 }
 
 inventory "$work/first.yml" camera-outdated "$work/camera-b.json" first
+# The role turns the plug-in prompt off; the installed prompt reads it so.
+prompt_off() {
+  playbook "$work/first.yml" -e corva_fwupdate_list_only=true || { cat "$output"; return 1; }
+  grep -qx 'prompt = off' "$work/etc/prompt.conf" || { cat "$work/etc/prompt.conf"; return 1; }
+  local said
+  said=$(CORVA_PROMPT_CONF="$work/etc/prompt.conf" XDG_STATE_HOME="$work/prompt-state" \
+    "$(dirname "$program")/corva-fwupdate-prompt" 2>&1) || { echo "$said"; return 1; }
+  [[ $said == "The prompt is turned off in $work/etc/prompt.conf." ]] || { echo "$said"; return 1; }
+}
+check "the role turns the plug-in prompt off" prompt_off
+
 check "the first rollout updates both cameras" playbook "$work/first.yml"
 check "its summary shows each camera's versions before and after" summary_is "$(cat <<'EOF'
 HOST      CAMERA        VIDEO                 EEPROM      OUTCOME

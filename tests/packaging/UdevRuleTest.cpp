@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 using corvane::test::ParseUdevRules;
 using corvane::test::UdevKey;
@@ -103,13 +104,11 @@ TEST(UdevRules, TheShippedRuleGivesTheSeatUserTheCameraAndItsRecoveryId)
         const UdevKey* type = Find(rule, "ENV", "DEVTYPE");
         const UdevKey* vendor = Find(rule, "ATTR", "idVendor");
         const UdevKey* product = Find(rule, "ATTR", "idProduct");
-        const UdevKey* tag = Find(rule, "TAG");
-        ASSERT_TRUE(subsystem && type && vendor && product && tag);
+        ASSERT_TRUE(subsystem && type && vendor && product);
         EXPECT_EQ(subsystem->op + subsystem->value, "==usb");
         EXPECT_EQ(type->op + type->value, "==usb_device");
         EXPECT_EQ(vendor->op, "==");
         EXPECT_EQ(product->op, "==");
-        EXPECT_EQ(tag->op + tag->value, "+=uaccess");
         ids.emplace(vendor->value, product->value);
     }
     const std::set<std::pair<std::string, std::string>> expected = {
@@ -117,6 +116,30 @@ TEST(UdevRules, TheShippedRuleGivesTheSeatUserTheCameraAndItsRecoveryId)
         {SysfsId(product::kCorvaVendorId), SysfsId(product::kCameraRecoveryProductId)},
     };
     EXPECT_EQ(ids, expected);
+}
+
+// Access for the user at the seat, and the prompt started in the user's
+// service manager, which needs the camera to be a device unit.
+TEST(UdevRules, TheShippedRuleTagsTheCameraAndStartsThePromptForTheUser)
+{
+    const auto rules = ParseUdevRules(ReadFile(kRuleFile));
+    ASSERT_FALSE(rules.empty());
+    for (const auto& rule : rules) {
+        std::multiset<std::string> tags;
+        std::vector<std::string> userWants;
+        for (const auto& key : rule) {
+            if (key.name == "TAG") {
+                EXPECT_EQ(key.op, "+=");
+                tags.insert(key.value);
+            }
+            if (key.name == "ENV" && key.attribute == "SYSTEMD_USER_WANTS")
+                userWants.push_back(key.op + key.value);
+        }
+        EXPECT_EQ(tags, (std::multiset<std::string>{"systemd", "uaccess"}));
+        EXPECT_EQ(userWants, std::vector<std::string>{"+=corva-fwupdate-prompt.service"});
+    }
+    // The unit it names is shipped.
+    EXPECT_TRUE(std::filesystem::exists(CORVA_SOURCE_DIR "/packaging/systemd/corva-fwupdate-prompt.service.in"));
 }
 
 TEST(UdevRules, TheShippedRuleComesBeforeTheSeatRuleThatAppliesItsTag)

@@ -22,6 +22,9 @@ installed_files() {
   local missing=0 file
   for file in \
     usr/bin/corva-fwupdate \
+    usr/bin/corva-fwupdate-prompt \
+    usr/lib/systemd/user/corva-fwupdate-prompt.service \
+    usr/share/man/man1/corva-fwupdate-prompt.1.gz \
     usr/share/corva-fwupdate/Info.plist \
     usr/share/corva-fwupdate/Resources/VIDEO.bin \
     usr/share/corva-fwupdate/Resources/EEPROM.bin \
@@ -51,11 +54,16 @@ dependencies() {
      $depends != *libasan* ]]
 }
 
-# The program on its own: no display, no bundle named, the emulated camera.
-run_program() {
+# An installed program on its own: no display, no bundle named, the emulated
+# camera.
+run_program_named() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u CORVA_BUNDLE_DIR \
     CORVA_USB_BACKEND=emulated CORVA_EMULATED_CAMERA=camera-outdated \
-    CORVA_EMULATED_STATE="$work/camera.json" CORVA_LOG_DIR="$work/log" "$program" "$@"
+    CORVA_EMULATED_STATE="$work/camera.json" CORVA_LOG_DIR="$work/log" "$@"
+}
+
+run_program() {
+  run_program_named "$program" "$@"
 }
 
 # The listing needs the installed bundle: the version of Info.plist, the
@@ -85,14 +93,38 @@ usage_text() {
   [[ $output == *"corva-fwupdate --silentupdate -f [--force]"* ]]
 }
 
+# The unit as the user's service manager would load it: its program and its
+# manual page are looked for in the scratch root.
+user_unit() {
+  local unit=corva-fwupdate-prompt.service
+  mkdir -p "$work/units" "$work/runtime" && chmod 700 "$work/runtime"
+  grep -q "^ExecStart=/usr/bin/corva-fwupdate-prompt$" "$root/usr/lib/systemd/user/$unit" || return 1
+  sed "s|^ExecStart=/|ExecStart=$root/|" "$root/usr/lib/systemd/user/$unit" >"$work/units/$unit"
+  XDG_RUNTIME_DIR="$work/runtime" MANPATH="$root/usr/share/man" systemd-analyze --user verify "$work/units/$unit"
+}
+
+# The switch of a managed machine: one journal line, no window, no camera read.
+prompt_turned_off() {
+  local output
+  printf 'prompt = off\n' >"$work/prompt.conf"
+  output=$(CORVA_PROMPT_CONF="$work/prompt.conf" XDG_STATE_HOME="$work/state" run_program_named \
+    "$root/usr/bin/corva-fwupdate-prompt" 2>&1) || { echo "$output"; return 1; }
+  echo "$output"
+  [[ $output == "The prompt is turned off in $work/prompt.conf." && ! -e "$work/state/corva-fwupdate" ]]
+}
+
 run_lintian() {
   lintian --fail-on error,warning --display-info "$deb"
 }
 
 manual_page() {
-  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/corva-fwupdate.1.gz" >"$work/manual" 2>"$work/manual-warnings"
-  cat "$work/manual-warnings"
-  [[ ! -s "$work/manual-warnings" ]] && grep -q '^EXIT STATUS' "$work/manual" && grep -q '^ENVIRONMENT' "$work/manual"
+  local page
+  for page in corva-fwupdate corva-fwupdate-prompt; do
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" >"$work/manual" 2>"$work/manual-warnings"
+    cat "$work/manual-warnings"
+    [[ ! -s "$work/manual-warnings" ]] && grep -q '^EXIT STATUS' "$work/manual" && grep -q '^ENVIRONMENT' "$work/manual" ||
+      return 1
+  done
 }
 
 completion() {
@@ -130,11 +162,13 @@ maintainer_scripts() {
 }
 
 check "unpacks into a scratch root" unpack
-check "installs the program, bundle, udev rule, desktop files, manual, completion and documents" installed_files
+check "installs the programs, bundle, udev rule, user unit, desktop files, manuals, completion and documents" installed_files
 check "depends on the libraries found by dpkg-shlibdeps" dependencies
 check "the installed program lists the emulated camera's versions from the installed bundle" version_listing
 check "the installed program's --json document matches the installed schema" json_listing
 check "the installed program prints the usage" usage_text
+check "systemd-analyze verifies the prompt's user unit" user_unit
+check "the installed prompt, turned off, says so and does nothing" prompt_turned_off
 check "lintian reports no error or warning" run_lintian
 check "desktop-file-validate accepts the desktop entry" \
   desktop-file-validate "$root/usr/share/applications/com.corva.fwupdate.desktop"
@@ -142,7 +176,7 @@ check "appstreamcli accepts the metainfo" \
   appstreamcli validate --no-net "$root/usr/share/metainfo/com.corva.fwupdate.metainfo.xml"
 check "appstreamcli accepts the installed tree (metainfo, desktop entry, icon)" \
   appstreamcli validate-tree --no-net "$root"
-check "man renders the manual page without warnings" manual_page
+check "man renders the manual pages without warnings" manual_page
 check "the bash completion offers the options not given yet" completion
 check "the maintainer scripts reload udev only when it runs" maintainer_scripts
 

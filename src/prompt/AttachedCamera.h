@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace corvane::prompt {
+
+// The camera as the prompt saw it through the process's USB host.
+struct CameraLook {
+    enum class Found {
+        None,
+        // More than one: the window updates one camera at a time.
+        Several,
+        // Another updater holds it; it was not read.
+        HeldElsewhere,
+        One,
+    };
+    Found found = Found::None;
+    // Its serial number, or its USB place when it names none (recovery mode).
+    std::string camera;
+    // Some part has an image newer than the camera's.
+    bool updateAvailable = false;
+    // The images the program carries, "video 2.6.5012, eeprom 1.6".
+    std::string images;
+    // Camera and image per part, "video 2.5.4660 -> 2.6.5012, eeprom 1.5 -> 1.6".
+    std::string versions;
+};
+
+// Waits (at most a few seconds, on the process clock) until the cameras of
+// the model have stopped coming and going, then reads the attached one's
+// versions through the update engine, as the window would. Holds the camera
+// only while reading.
+CameraLook LookAtCamera();
+
+} // namespace corvane::prompt

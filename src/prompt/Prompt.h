@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/session/SeatSession.h"
+#include "platform/usb/IUsbHost.h"
+#include "prompt/KeptChoices.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corvane::prompt {
+
+// What the prompt reaches of the system; the program's own are in
+// SystemPromptServices, tests hand in theirs.
+struct PromptServices {
+    std::filesystem::path switchFile;
+    std::filesystem::path choicesFile;
+    std::function<platform::SeatSessionCheck()> checkSession;
+    std::function<WallTime()> now;
+    // The USB host to look at the camera through, installed as the process's
+    // host for the look only, so that the camera is free for the window.
+    std::function<std::shared_ptr<platform::usb::IUsbHost>()> usbHost;
+    // Opens the window and waits for it: its exit code, nothing when it did
+    // not end on its own.
+    std::function<std::optional<int>()> openWindow;
+    // Asks for the prompt to run again at that time (replacing an earlier
+    // request), whether or not the camera is still attached then.
+    std::function<void(WallTime)> remindAt;
+    // One line for the journal.
+    std::function<void(const std::string&)> journal;
+};
+
+enum class PromptOutcome {
+    TurnedOff,
+    NotAtSeat,
+    NoCamera,
+    SeveralCameras,
+    CameraBusy,
+    UpToDate,
+    NeverForTheseImages,
+    PutOff,
+    WindowClosed,
+    // The window ended but its choice could not be kept.
+    ChoiceNotKept,
+};
+
+// One plug-in: offers the update in the window when this user is at the
+// seat, the attached camera has an older part and the user has not put it off
+// or declined these images; keeps the window's choice. Any other end is
+// quiet, with one journal line.
+PromptOutcome RunPrompt(const PromptServices& services);
+
+} // namespace corvane::prompt

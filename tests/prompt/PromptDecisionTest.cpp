@@ -1,0 +1,200 @@
+// Whether a plug-in opens the window, and what is kept afterwards.
+#include "prompt/PromptFixture.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+using prompt::PromptOutcome;
+
+const WallTime kNow{std::chrono::seconds(1'800'000'000)};
+const KeptChoice kOtherCamerasChoice = Never("video 2.6.5012, eeprom 1.6");
+
+struct Scene {
+    const char* name;
+    const char* profile;
+    // The choices file before the plug-in: kept choices, or text as it is.
+    std::optional<KeptChoices> kept;
+    const char* keptText = nullptr;
+    const char* switchText = nullptr;
+    bool atSeat = true;
+    PromptOutcome outcome;
+    // What the choices file holds afterwards; nothing when there is none.
+    std::optional<KeptChoices> after;
+    std::vector<WallTime> reminders;
+    const char* said;
+};
+
+// The window, when it opens, is put off for a day.
+const KeptChoice kPutOffADay = Later(kNow + 24h);
+
+const Scene kScenes[] = {
+    {"NoCamera",
+     "no-camera",
+     {},
+     nullptr,
+     nullptr,
+     true,
+     PromptOutcome::NoCamera,
+     {},
+     {},
+     "No Corva camera is attached."},
+    {"CurrentCamera",
+     "camera-current",
+     {},
+     nullptr,
+     nullptr,
+     true,
+     PromptOutcome::UpToDate,
+     {},
+     {},
+     "The camera CV0000000001 is up to date (video 2.6.5012 -> 2.6.5012, eeprom 1.6 -> 1.6)."},
+    {"OutdatedCamera",
+     "camera-outdated",
+     KeptChoices{{"CV0000000002", kOtherCamerasChoice}},
+     nullptr,
+     nullptr,
+     true,
+     PromptOutcome::WindowClosed,
+     KeptChoices{{"CV0000000002", kOtherCamerasChoice}, {kSerial, kPutOffADay}},
+     {kNow + 24h},
+     "Offering the update of CV0000000001 (video 2.5.4660 -> 2.6.5012, eeprom 1.5 -> 1.6)."},
+    {"NeverForThisImage",
+     "camera-outdated",
+     KeptChoices{{kSerial, Never(kShippedImages)}},
+     nullptr,
+     nullptr,
+     true,
+     PromptOutcome::NeverForTheseImages,
+     KeptChoices{{kSerial, Never(kShippedImages)}},
+     {},
+     "The user chose never to update CV0000000001 with video 2.6.5012, eeprom 1.6."},
+    {"NeverForAnOlderImage",
+     "camera-outdated",
+     KeptChoices{{kSerial, Never("video 2.5.4660, eeprom 1.6")}},
+     nullptr,
+     nullptr,
+     true,
+     PromptOutcome::WindowClosed,
+     KeptChoices{{kSerial, kPutOffADay}},
+     {kNow + 24h},
+     "Offering the update of CV0000000001"},
+    {"LaterNotYetDue",
+     "camera-outdated",
+     KeptChoices{{kSerial, Later(kNow + 50min)}},
+     nullptr,
+     nullptr,
+     true,
+     PromptOutcome::PutOff,
+     KeptChoices{{kSerial, Later(kNow + 50min)}},
+     {kNow + 50min},
+     "The user put off the update of CV0000000001 until "},
+    {"LaterDue",
+     "camera-outdated",
+     KeptChoices{{kSerial, Later(kNow - 1s)}},
+     nullptr,
+     nullptr,
+     true,
+     PromptOutcome::WindowClosed,
+     KeptChoices{{kSerial, kPutOffADay}},
+     {kNow + 24h},
+     "Offering the update of CV0000000001"},
+    {"DamagedRecord",
+     "camera-outdated",
+     {},
+     "{\"format\": 1, \"cameras\": {\"CV0000000001\": {\"choice\": 3",
+     nullptr,
+     true,
+     PromptOutcome::WindowClosed,
+     KeptChoices{{kSerial, kPutOffADay}},
+     {kNow + 24h},
+     "are damaged"},
+    {"RecordOfAnotherShape",
+     "camera-outdated",
+     {},
+     "{\"format\": 1, \"cameras\": {\"CV0000000001\": {\"choice\": 3}}}",
+     nullptr,
+     true,
+     PromptOutcome::WindowClosed,
+     KeptChoices{{kSerial, kPutOffADay}},
+     {kNow + 24h},
+     "are damaged"},
+    {"PromptTurnedOff",
+     "camera-outdated",
+     {},
+     nullptr,
+     "# managed centrally\nprompt = off\n",
+     true,
+     PromptOutcome::TurnedOff,
+     {},
+     {},
+     "The prompt is turned off in "},
+    {"InactiveSession",
+     "camera-outdated",
+     {},
+     nullptr,
+     nullptr,
+     false,
+     PromptOutcome::NotAtSeat,
+     {},
+     {},
+     "Not offering the update: session c2."},
+    {"SeveralCameras",
+     "two-cameras",
+     {},
+     nullptr,
+     nullptr,
+     true,
+     PromptOutcome::SeveralCameras,
+     {},
+     {},
+     "Several Corva cameras are attached; the update is offered when one alone is."},
+};
+
+void PrintTo(const Scene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+
+class Decision : public PromptTest, public testing::WithParamInterface<Scene> {};
+
+TEST_P(Decision, OpensTheWindowOnlyWhenAnUpdateIsDueAndKeepsTheChoice)
+{
+    const Scene& scene = GetParam();
+    EmulatedCameras cameras(EmulatedCameras::Shipped(scene.profile));
+    now = kNow;
+    atSeat = scene.atSeat;
+    if (scene.kept)
+        prompt::WriteKeptChoices(services.choicesFile, *scene.kept);
+    if (scene.keptText)
+        dir.Write("state/corva-fwupdate/choices.json", scene.keptText);
+    if (scene.switchText)
+        dir.Write("prompt.conf", scene.switchText);
+
+    EXPECT_EQ(Run(), scene.outcome);
+
+    const bool opens = scene.outcome == PromptOutcome::WindowClosed;
+    EXPECT_EQ(windowsOpened, opens ? 1 : 0);
+    if (scene.after) {
+        EXPECT_EQ(Kept(), *scene.after);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(services.choicesFile));
+    }
+    EXPECT_EQ(reminders, scene.reminders);
+    EXPECT_NE(JournalText().find(scene.said), std::string::npos) << JournalText();
+    // A quiet end says one line; a damaged record adds its own.
+    if (!opens) {
+        EXPECT_EQ(journal.size(), 1u) << JournalText();
+    }
+    // The wait for the camera to settle is bounded.
+    EXPECT_LE(cameras.Slept(), 15s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Decision, testing::ValuesIn(kScenes),
+                         [](const testing::TestParamInfo<Scene>& info) { return info.param.name; });
+
+} // namespace
+} // namespace corvane::test
