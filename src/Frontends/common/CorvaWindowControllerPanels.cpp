@@ -110,6 +110,8 @@ void CorvaWindowController::startUpdate()
     gotoView(UpdateInProgress);
     if (!checkAndPerformUpdate()) {
         showFailure(implementation_->controller()->GetErrorCode());
+        // Nothing ran: no bars to show.
+        showProgressPanel(false);
         return;
     }
     timers_->setTimer(QStringLiteral("TID_UPDATE_PROGRESS"), kProgressPollInterval, true, [this] { updateProgress(); });

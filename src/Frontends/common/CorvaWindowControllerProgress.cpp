@@ -46,6 +46,8 @@ bool CorvaWindowController::checkAndPerformUpdate()
 void CorvaWindowController::showFailure(int errorCode)
 {
     timers_->killTimer(kProgressTimer);
+    // Nothing moves any more.
+    window_->ui().currentProgressBar->setRange(0, 100);
     failureCode_ = errorCode;
     gotoView(UpdateFailed);
 }
