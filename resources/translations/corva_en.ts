@@ -351,5 +351,9 @@
         <source>Licence agreement</source>
         <translation>Licence agreement</translation>
     </message>
+    <message id="LogFileUnavailable">
+        <source>The log of this run could not be written to %1.</source>
+        <translation>The log of this run could not be written to %1.</translation>
+    </message>
 </context>
 </TS>

@@ -351,5 +351,9 @@
         <source>Licence agreement</source>
         <translation>使用許諾契約</translation>
     </message>
+    <message id="LogFileUnavailable">
+        <source>The log of this run could not be written to %1.</source>
+        <translation>今回の実行ログを %1 に保存できませんでした。</translation>
+    </message>
 </context>
 </TS>

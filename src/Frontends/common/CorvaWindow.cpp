@@ -97,6 +97,14 @@ void CorvaWindow::setCloseGuard(std::function<bool()> guard)
     closeGuard_ = std::move(guard);
 }
 
+void CorvaWindow::setPageKeys(QPushButton* returnButton, QPushButton* escapeButton)
+{
+    returnButton_ = returnButton;
+    escapeButton_ = escapeButton;
+    for (QPushButton* button : {ui_->neverButton, ui_->laterButton, ui_->nowButton})
+        button->setDefault(button == returnButton);
+}
+
 void CorvaWindow::closeEvent(QCloseEvent* event)
 {
     if (closeGuard_ && !closeGuard_()) {
@@ -131,17 +139,23 @@ bool CorvaWindow::HandlePanelKey(QKeyEvent* event)
     return false;
 }
 
-// Enter presses the focused page button, or else the page's default one.
+// Enter presses the focused page button, or else the page's own; Escape the
+// page's cancelling button. Keys the page has no usable button for do
+// nothing.
 bool CorvaWindow::HandlePageKey(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Escape) {
+        ClickIfUsable(escapeButton_);
+        return true;
+    }
     if (!IsEnterKey(event))
         return false;
     const QList<QPushButton*> buttons{ui_->neverButton, ui_->laterButton, ui_->nowButton};
     if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && buttons.contains(focused))
-        return ClickIfUsable(focused);
-    const auto isDefault = [](const QPushButton* button) { return button->isDefault(); };
-    const auto found = std::ranges::find_if(buttons, isDefault);
-    return found != buttons.end() && ClickIfUsable(*found);
+        ClickIfUsable(focused);
+    else
+        ClickIfUsable(returnButton_);
+    return true;
 }
 
 void CorvaWindow::resizeEvent(QResizeEvent* event)

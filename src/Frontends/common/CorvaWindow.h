@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
 
 #include <functional>
 #include <memory>
@@ -30,6 +32,11 @@ public:
     // Asked whenever the window is about to close; it stays open on false.
     void setCloseGuard(std::function<bool()> guard);
 
+    // The page button Return presses (drawn as the default one) and the one
+    // Escape presses; null for none. A key presses a button only while it is
+    // visible and enabled.
+    void setPageKeys(QPushButton* returnButton, QPushButton* escapeButton);
+
 signals:
     // The user asked to quit the application (the platform's quit keys).
     void quitRequested();
@@ -47,6 +54,8 @@ private:
     std::unique_ptr<Ui::CorvaWindow> ui_;
     QWidget* darkenView_;
     std::function<bool()> closeGuard_;
+    QPointer<QPushButton> returnButton_;
+    QPointer<QPushButton> escapeButton_;
 };
 
 } // namespace corvane::frontend

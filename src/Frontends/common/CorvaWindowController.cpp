@@ -8,6 +8,7 @@
 #include "Frontends/common/NamedTimers.h"
 #include "Frontends/common/WindowLogFile.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/log/SystemLog.h"
 
 #include <QDateTime>
 #include <QPropertyAnimation>
@@ -164,8 +165,14 @@ void CorvaWindowController::shakeWindow()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// A run without its log file has nothing to send; that is no failure of the
+// upload.
 bool CorvaWindowController::SendDebuglog() const
 {
+    if (implementation_ && !implementation_->HasLogFile()) {
+        platform::SystemLog("Debug log not sent: no log was written at " + logFile_.toStdString());
+        return true;
+    }
     return frontend::SendDebuglog(logFile_, exitCode_, mappedVersion_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frontends/common/VersionMap.h"
+#include "fwupdate/ErrorCodes.h"
 #include "util/ILogger.h"
 
 #include <QObject>
@@ -13,7 +14,7 @@
 #include <chrono>
 #include <memory>
 
-class QAbstractButton;
+class QLabel;
 
 namespace corvane::frontend {
 
@@ -41,6 +42,35 @@ public:
     };
     // The panels opened over the window.
     enum AlertKind { Information = 1, ReleaseNotes = 2, Agreement = 3 };
+    // What a button does, carried by its "tag" property; a page button
+    // changes its tag with its page.
+    enum ButtonTag {
+        NeverTag = 1, // page 1: to page 2
+        LaterTag = 2, // page 1: to page 3
+        NowTag = 3, // page 1: the agreement
+        NeverConfirmTag = 4, // page 2: end with 3
+        NeverCancelTag = 5, // page 2: back to page 1
+        LaterConfirmTag = 6, // page 3: end with the chosen delay
+        LaterCancelTag = 7, // page 3: back to page 1
+        CompletedCloseTag = 8, // page 5: end with 0
+        FailedCloseTag = 9, // page 6: end with 1
+        RetryTag = 10, // page 6: update again
+        DisagreeTag = 11, // agreement panel: back to the page
+        AgreeTag = 12, // agreement panel: update
+        PanelCloseTag = 13, // release notes and information panels
+        OneHourTag = 14, // page 3's delays
+        OneDayTag = 15,
+        OneWeekTag = 16,
+    };
+    // The codes the application ends with.
+    enum ExitCode {
+        ExitSuccess = 0,
+        ExitFailure = 1,
+        ExitNeverUpdate = 3,
+        ExitLaterOneHour = 21,
+        ExitLaterOneDay = 22,
+        ExitLaterOneWeek = 23,
+    };
 
     // The progress poll runs once a display frame: often enough for smooth
     // bars, rarely enough to leave the processor idle during an update.
@@ -65,6 +95,7 @@ public:
     bool shouldCloseWindow() const;
     // Half a second of the window moving to and fro.
     void shakeWindow();
+    // Uploads the run's log; skipped (true) when no log file was written.
     bool SendDebuglog() const;
 
 signals:
@@ -103,11 +134,11 @@ private:
     void showUpdateOptionView(bool show);
     void showPageButtons(bool show);
     void showProgressPanel(bool show);
-    void setDefaultButton(QAbstractButton* button);
 
     // Buttons and links.
     void handleButtonActions(int tag);
-    void handleUpdateLaterButtonClicked(int tag);
+    // The exit code of the delay the options show chosen.
+    int getFirmwareUpdateCodeFromUpdateLaterButton() const;
     void handleLink(const QString& link);
     void startUpdate();
     void doTerminateApp();
@@ -119,9 +150,14 @@ private:
     void onStopMirrorcastVersionQueryTimerFire();
 
     // The update and its progress.
-    void checkAndPerformUpdate();
+    // False when the update was refused before it began.
+    bool checkAndPerformUpdate();
+    // Page 6 for a run that failed or was refused with the controller's code.
+    void showFailure(int errorCode);
     void updateProgress();
     void applyProgress(int current, int total);
+    // Busy until the task moves, then its percentage.
+    void showCurrentStep(int percent);
     void logDeviceBrandAfterUpdate();
 
     // Fields and versions.
@@ -135,6 +171,9 @@ private:
     void removeFromTargetVersion(const QString& text);
     void showTargetVersion();
     void setUpdateNote(const QString& html);
+    // Rich text, and what a screen reader reads of it.
+    static void setRichText(QLabel* label, const QString& html);
+    void showLogFileNotice();
     void log(const QString& text, util::LogLevel level) const;
 
     CorvaWindow* window_;
@@ -145,7 +184,10 @@ private:
     VersionMap versionMap_;
 
     int currentView_ = StartPage;
-    int exitCode_ = 23;
+    int exitCode_ = ExitLaterOneWeek;
+    // The error code of the failure page 6 shows; it outlives a reset of the
+    // controller by a device change.
+    int failureCode_ = fwupdate::kNoError;
     bool isUpdateCompleted_ = false;
     bool isWaitWindowOpen_ = false;
     bool webSupport_ = false;

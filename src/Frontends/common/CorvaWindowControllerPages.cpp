@@ -5,6 +5,7 @@
 #include "Frontends/common/DelayedCalls.h"
 #include "Frontends/common/Models/CorvaImpl.h"
 #include "Frontends/common/WindowText.h"
+#include "fwupdate/ErrorCodes.h"
 #include "platform/bundle/Bundle.h"
 #include "ui_CorvaWindow.h"
 
@@ -16,11 +17,6 @@ namespace corvane::frontend {
 using namespace std::chrono_literals;
 
 namespace {
-
-// Where a tag's button sits on each page.
-constexpr int kNeverTag = 1;
-constexpr int kLaterTag = 2;
-constexpr int kNowTag = 3;
 
 void SetButton(QAbstractButton* button, const char* key, int tag)
 {
@@ -61,21 +57,14 @@ void CorvaWindowController::gotoView(int view)
 void CorvaWindowController::setupButtons()
 {
     auto& ui = window_->ui();
-    SetButton(ui.neverButton, "Never", kNeverTag);
-    SetButton(ui.laterButton, "UpdateLater", kLaterTag);
-    SetButton(ui.nowButton, "UpdateNow", kNowTag);
+    SetButton(ui.neverButton, "Never", NeverTag);
+    SetButton(ui.laterButton, "UpdateLater", LaterTag);
+    SetButton(ui.nowButton, "UpdateNow", NowTag);
     webSupport_ = platform::Bundle::Main().InfoString("Web Support") == std::string("1");
     ui.neverButton->setVisible(!webSupport_);
     ui.laterButton->setVisible(!webSupport_);
     ui.nowButton->setVisible(true);
-    setDefaultButton(ui.nowButton);
-}
-
-void CorvaWindowController::setDefaultButton(QAbstractButton* button)
-{
-    auto& ui = window_->ui();
-    for (QPushButton* pageButton : {ui.neverButton, ui.laterButton, ui.nowButton})
-        pageButton->setDefault(pageButton == button);
+    window_->setPageKeys(ui.nowButton, nullptr);
 }
 
 void CorvaWindowController::gotoStartPageView()
@@ -124,9 +113,9 @@ void CorvaWindowController::gotoNeverUpdateView()
     ui.laterButton->show();
     ui.nowButton->show();
     ui.nowButton->setEnabled(true);
-    SetButton(ui.laterButton, "Confirm", 4);
-    SetButton(ui.nowButton, "Cancel", 5);
-    setDefaultButton(ui.nowButton);
+    SetButton(ui.laterButton, "Confirm", NeverConfirmTag);
+    SetButton(ui.nowButton, "Cancel", NeverCancelTag);
+    window_->setPageKeys(ui.laterButton, ui.nowButton);
     showProgressPanel(false);
     setTargetVersion(Text("Never"));
     setUpdateNote(PlainHtml(Text("NeverUpdateWarning")) + QStringLiteral(" ") + LinkHtml(Text("CorvaneSupportPage")));
@@ -139,9 +128,9 @@ void CorvaWindowController::gotoUpdateLaterView()
     showUpdateOptionView(true);
     ui.neverButton->hide();
     ui.nowButton->setEnabled(true);
-    SetButton(ui.laterButton, "Confirm", 6);
-    SetButton(ui.nowButton, "Cancel", 7);
-    setDefaultButton(ui.laterButton);
+    SetButton(ui.laterButton, "Confirm", LaterConfirmTag);
+    SetButton(ui.nowButton, "Cancel", LaterCancelTag);
+    window_->setPageKeys(ui.laterButton, ui.nowButton);
     showProgressPanel(false);
     setUpdateNote(PlainHtml(Text("UpdateLaterMessage")));
     appendToTargetVersion(Text("Later"));
@@ -153,6 +142,9 @@ void CorvaWindowController::gotoUpdateInProgressView()
     showUpdateOptionView(false);
     updateUI();
     showPageButtons(false);
+    window_->setPageKeys(nullptr, nullptr);
+    showCurrentStep(0);
+    window_->ui().totalProgressBar->setValue(0);
     showProgressPanel(true);
     setUpdateNote(PlainHtml(Text("UpdateInProgress")));
     appendToTargetVersion(Text("Updating"));
@@ -165,12 +157,12 @@ void CorvaWindowController::gotoUpdateCompletedView()
     updateUI();
     ui.neverButton->hide();
     ui.laterButton->hide();
-    SetButton(ui.nowButton, "Close", 8);
-    setDefaultButton(ui.nowButton);
+    SetButton(ui.nowButton, "Close", CompletedCloseTag);
+    window_->setPageKeys(ui.nowButton, nullptr);
     removeFromTargetVersion(Text("Updating"));
     appendToTargetVersion(Text("UpToDate"));
     setUpdateNote(PlainHtml(Text("UpdateCompleted")) + QStringLiteral(" ") + LinkHtml(Text("Info")));
-    exitCode_ = 0;
+    exitCode_ = ExitSuccess;
     delayedCalls_->After(500ms, [this] {
         auto& ui = window_->ui();
         showPageButtons(true);
@@ -187,19 +179,18 @@ void CorvaWindowController::gotoUpdateFailedView()
     updateUI();
     ui.neverButton->hide();
     ui.laterButton->show();
-    SetButton(ui.laterButton, "Close", 9);
-    SetButton(ui.nowButton, "Retry", 10);
-    setDefaultButton(ui.nowButton);
+    SetButton(ui.laterButton, "Close", FailedCloseTag);
+    SetButton(ui.nowButton, "Retry", RetryTag);
+    window_->setPageKeys(ui.nowButton, nullptr);
     ui.nowButton->setEnabled(implementation_->HasConnectedDevices());
 
     std::string description;
-    const int code = implementation_->controller()->GetErrorCode();
-    const bool described = code != -1 && GetErrorCodeDescription(code, description);
+    const bool described = failureCode_ != fwupdate::kNoError && GetErrorCodeDescription(failureCode_, description);
     // A failure without a description of its own still must not read as
     // an update in progress.
     const QString text = described ? QString::fromStdString(description) + QStringLiteral("\n") : Text("UpdateFailed");
     setUpdateNote(ColouredHtml(text, QColor(0xC6, 0x28, 0x28)));
-    exitCode_ = 1;
+    exitCode_ = ExitFailure;
     delayedCalls_->After(500ms, [this] { showPageButtons(true); });
 }
 

@@ -7,6 +7,7 @@
 #include "Frontends/common/NamedTimers.h"
 #include "Frontends/common/WindowText.h"
 #include "app/CorvaGenUtil.h"
+#include "fwupdate/ErrorCodes.h"
 #include "ui_CorvaWindow.h"
 
 #include <QDesktopServices>
@@ -40,43 +41,44 @@ QString ResourceText(const QString& name)
 void CorvaWindowController::handleButtonActions(int tag)
 {
     switch (tag) {
-    case 1:
+    case NeverTag:
         gotoView(NeverUpdate);
         break;
-    case 2:
+    case LaterTag:
         gotoView(UpdateLater);
         break;
-    case 3:
+    case NowTag:
         openAlertWindow(Agreement);
         break;
-    case 4:
-        exitCode_ = 3;
+    case NeverConfirmTag:
+        exitCode_ = ExitNeverUpdate;
         doTerminateApp();
         break;
-    case 5:
-    case 7:
+    case NeverCancelTag:
+    case LaterCancelTag:
         gotoView(StartPage);
         break;
-    case 6:
+    case LaterConfirmTag:
+        exitCode_ = getFirmwareUpdateCodeFromUpdateLaterButton();
         doTerminateApp();
         break;
-    case 8:
-        exitCode_ = 0;
+    case CompletedCloseTag:
+        exitCode_ = ExitSuccess;
         doTerminateApp();
         break;
-    case 9:
-        exitCode_ = 1;
+    case FailedCloseTag:
+        exitCode_ = ExitFailure;
         doTerminateApp();
         break;
-    case 10:
+    case RetryTag:
         startUpdate();
         break;
-    case 11:
-    case 13:
+    case DisagreeTag:
+    case PanelCloseTag:
         closeAlertWindow();
         showPageButtons(true);
         break;
-    case 12:
+    case AgreeTag:
         closeAlertWindow();
         startUpdate();
         break;
@@ -85,22 +87,18 @@ void CorvaWindowController::handleButtonActions(int tag)
     }
 }
 
-// The update-later choice is carried by the exit code alone.
-void CorvaWindowController::handleUpdateLaterButtonClicked(int tag)
+// The delay counts only once confirmed: a user who cancels page 3 or quits
+// from it has chosen nothing.
+int CorvaWindowController::getFirmwareUpdateCodeFromUpdateLaterButton() const
 {
-    switch (tag) {
-    case 14:
-        exitCode_ = 21;
-        break;
-    case 15:
-        exitCode_ = 22;
-        break;
-    case 16:
-        exitCode_ = 23;
-        break;
-    default:
-        break;
-    }
+    const auto& ui = window_->ui();
+    if (ui.oneWeekOption->isChecked())
+        return ExitLaterOneWeek;
+    if (ui.oneDayOption->isChecked())
+        return ExitLaterOneDay;
+    if (ui.oneHourOption->isChecked())
+        return ExitLaterOneHour;
+    return ExitLaterOneWeek;
 }
 
 void CorvaWindowController::startUpdate()
@@ -108,8 +106,14 @@ void CorvaWindowController::startUpdate()
     isUpdateCompleted_ = false;
     if (!implementation_ || !implementation_->HasConnectedDevices())
         return;
+    failureCode_ = fwupdate::kNoError;
     gotoView(UpdateInProgress);
-    checkAndPerformUpdate();
+    if (!checkAndPerformUpdate()) {
+        showFailure(implementation_->controller()->GetErrorCode());
+        // Nothing ran: no bars to show.
+        showProgressPanel(false);
+        return;
+    }
     timers_->setTimer(QStringLiteral("TID_UPDATE_PROGRESS"), kProgressPollInterval, true, [this] { updateProgress(); });
 }
 
@@ -138,23 +142,23 @@ void CorvaWindowController::openAlertWindow(int kind)
         name = Text("Info");
         ui.alertCancelButton->hide();
         ui.alertOkButton->setText(Text("Close"));
-        ui.alertOkButton->setProperty("tag", 13);
+        ui.alertOkButton->setProperty("tag", PanelCloseTag);
         text = QString::fromStdString(implementation_->getVersionInfo());
         break;
     case ReleaseNotes:
         name = Text("ReleaseNotes");
         ui.alertCancelButton->hide();
         ui.alertOkButton->setText(Text("Close"));
-        ui.alertOkButton->setProperty("tag", 13);
+        ui.alertOkButton->setProperty("tag", PanelCloseTag);
         text = ResourceText(QStringLiteral("TavroSReleaseNotes"));
         break;
     case Agreement: {
         name = Text("AgreementTitle");
         ui.alertCancelButton->show();
         ui.alertCancelButton->setText(Text("Disagree"));
-        ui.alertCancelButton->setProperty("tag", 11);
+        ui.alertCancelButton->setProperty("tag", DisagreeTag);
         ui.alertOkButton->setText(Text("Agree"));
-        ui.alertOkButton->setProperty("tag", 12);
+        ui.alertOkButton->setProperty("tag", AgreeTag);
         const QString licence = ResourceText(QStringLiteral("License"));
         if (!licence.isEmpty())
             text = QStringLiteral("\n%1%2").arg(Text("ToContinueUpdating"), licence);

@@ -18,7 +18,7 @@ const QString kProgressTimer = QStringLiteral("TID_UPDATE_PROGRESS");
 
 } // namespace
 
-void CorvaWindowController::checkAndPerformUpdate()
+bool CorvaWindowController::checkAndPerformUpdate()
 {
     auto* controller = implementation_->controller();
     if (const auto brand = platform::Bundle::Main().PathForResource("Brand", "plist")) {
@@ -37,8 +37,19 @@ void CorvaWindowController::checkAndPerformUpdate()
         log(QStringLiteral("Unable to read device brand info."), util::LogLevel::Warning);
     }
 
-    if (implementation_->PerformUpdate())
-        log(QStringLiteral(">>Update Started."), util::LogLevel::Info);
+    if (!implementation_->PerformUpdate())
+        return false;
+    log(QStringLiteral(">>Update Started."), util::LogLevel::Info);
+    return true;
+}
+
+void CorvaWindowController::showFailure(int errorCode)
+{
+    timers_->killTimer(kProgressTimer);
+    // Nothing moves any more.
+    window_->ui().currentProgressBar->setRange(0, 100);
+    failureCode_ = errorCode;
+    gotoView(UpdateFailed);
 }
 
 // The two percentages are read on a pool thread, so that a busy device layer
@@ -68,7 +79,7 @@ void CorvaWindowController::applyProgress(int current, int total)
 {
     auto& ui = window_->ui();
     if (total < 100) {
-        ui.currentProgressBar->setValue(std::max(current, 0));
+        showCurrentStep(current);
         ui.totalProgressBar->setValue(std::max(total, 0));
         return;
     }
@@ -83,9 +94,9 @@ void CorvaWindowController::applyProgress(int current, int total)
                                "output above and try again after resolving the errors. You may need to power cycle "
                                "the device if the update fails repeatedly."),
                 util::LogLevel::Error);
-            gotoView(UpdateFailed);
+            showFailure(implementation_->controller()->GetErrorCode());
         } else {
-            ui.currentProgressBar->setValue(ui.currentProgressBar->maximum());
+            showCurrentStep(100);
             ui.totalProgressBar->setValue(100);
             log(QStringLiteral("[UpdateProgress] - Successfully completed update process. Please power cycle the "
                                "device for changes to take effect. The device may report inconsistent version "
@@ -96,6 +107,19 @@ void CorvaWindowController::applyProgress(int current, int total)
         }
     }
     logDeviceBrandAfterUpdate();
+}
+
+// The controller pauses before each task and a task takes a while to report
+// its first percent: a bar that stood still at 0 % meanwhile would look hung.
+void CorvaWindowController::showCurrentStep(int percent)
+{
+    QProgressBar* bar = window_->ui().currentProgressBar;
+    if (percent <= 0) {
+        bar->setRange(0, 0);
+        return;
+    }
+    bar->setRange(0, 100);
+    bar->setValue(percent);
 }
 
 void CorvaWindowController::logDeviceBrandAfterUpdate()

@@ -57,7 +57,7 @@ void CorvaWindowController::updateUI()
             audioDeviceShown = id == "audio";
         } else {
             ui.deviceNameField->setText(Text("IDS_DEVICE_NOT_FOUND"));
-            ui.currentVersionView->clear();
+            setRichText(ui.currentVersionView, QString());
         }
         if (!image.present) {
             setTargetVersion(Text("ImageNotFound"));
@@ -81,7 +81,7 @@ void CorvaWindowController::updateUI()
 // A version followed by the link to the information panel.
 void CorvaWindowController::setCurrentVersion(const QString& version)
 {
-    window_->ui().currentVersionView->setText(PlainHtml(version) + QStringLiteral(" ") + LinkHtml(Text("Info")));
+    setRichText(window_->ui().currentVersionView, PlainHtml(version) + QStringLiteral(" ") + LinkHtml(Text("Info")));
 }
 
 void CorvaWindowController::setTargetVersion(const QString& version)
@@ -113,12 +113,18 @@ void CorvaWindowController::showTargetVersion()
     QString html = PlainHtml(targetVersion_);
     for (const QString& appended : targetVersionAppended_)
         html += QStringLiteral(" ") + ColouredHtml(appended, field->palette().color(QPalette::Link));
-    field->setText(html);
+    setRichText(field, html);
 }
 
 void CorvaWindowController::setUpdateNote(const QString& html)
 {
-    window_->ui().updateNote->setText(html);
+    setRichText(window_->ui().updateNote, html);
+}
+
+void CorvaWindowController::setRichText(QLabel* label, const QString& html)
+{
+    label->setText(html);
+    label->setAccessibleName(ReadText(html));
 }
 
 } // namespace corvane::frontend

@@ -4,10 +4,12 @@
 #include "Frontends/common/CorvaWindowController.h"
 
 #include "Frontends/common/CorvaWindow.h"
+#include "Frontends/common/Models/CorvaImpl.h"
 #include "Frontends/common/WindowText.h"
 #include "platform/bundle/Bundle.h"
 #include "ui_CorvaWindow.h"
 
+#include <QDir>
 #include <QIcon>
 
 namespace corvane::frontend {
@@ -52,15 +54,13 @@ void CorvaWindowController::setupViews()
     ui.updateOptionView->setTitle(Text("UpdateLaterOptions"));
     ui.updateLaterMessage->setText(Text("UpdateLaterMessage"));
     const std::pair<QRadioButton*, std::pair<const char*, int>> options[] = {
-        {ui.oneHourOption, {"UpdateLaterOneHour", 14}},
-        {ui.oneDayOption, {"UpdateLaterOneDay", 15}},
-        {ui.oneWeekOption, {"UpdateLaterOneWeek", 16}},
+        {ui.oneHourOption, {"UpdateLaterOneHour", OneHourTag}},
+        {ui.oneDayOption, {"UpdateLaterOneDay", OneDayTag}},
+        {ui.oneWeekOption, {"UpdateLaterOneWeek", OneWeekTag}},
     };
     for (const auto& [option, labelAndTag] : options) {
         option->setText(Text(labelAndTag.first));
         option->setProperty("tag", labelAndTag.second);
-        connect(option, &QRadioButton::clicked, this,
-                [this, tag = labelAndTag.second] { handleUpdateLaterButtonClicked(tag); });
     }
 
     ui.currentProgressCaption->setText(Text("CurrentStepLabel"));
@@ -70,6 +70,7 @@ void CorvaWindowController::setupViews()
         bar->setValue(0);
     }
     ui.waitLabel->setText(Text("PleaseWait"));
+    showLogFileNotice();
 
     for (QPushButton* button : {ui.neverButton, ui.laterButton, ui.nowButton, ui.alertCancelButton, ui.alertOkButton})
         connect(button, &QPushButton::clicked, this,
@@ -81,18 +82,36 @@ void CorvaWindowController::setupViews()
     setupAccessibility();
 }
 
+// A screen reader hears a field by its own text (the camera's name, the
+// versions, the note) and its caption as the description; captions beside
+// their fields are also their labels.
 void CorvaWindowController::setupAccessibility()
 {
     auto& ui = window_->ui();
     ui.logoView->setAccessibleName(kProductName);
-    ui.deviceNameField->setAccessibleName(Text("CameraLabel"));
-    ui.currentVersionView->setAccessibleName(Text("CurrentVersionLabel"));
-    ui.targetVersionField->setAccessibleName(Text("TargetVersionLabel"));
-    ui.updateNote->setAccessibleName(Text("UpdateNoteLabel"));
+    ui.deviceNameField->setAccessibleDescription(Text("CameraLabel"));
+    ui.currentVersionView->setAccessibleDescription(Text("CurrentVersionLabel"));
+    ui.currentVersionCaption->setBuddy(ui.currentVersionView);
+    ui.targetVersionField->setAccessibleDescription(Text("TargetVersionLabel"));
+    ui.targetVersionCaption->setBuddy(ui.targetVersionField);
+    ui.updateNote->setAccessibleDescription(Text("UpdateNoteLabel"));
     ui.currentProgressBar->setAccessibleName(Text("CurrentStepLabel"));
+    ui.currentProgressCaption->setBuddy(ui.currentProgressBar);
     ui.totalProgressBar->setAccessibleName(Text("TotalProgressLabel"));
+    ui.totalProgressCaption->setBuddy(ui.totalProgressBar);
     ui.waitProgress->setAccessibleName(Text("PleaseWait"));
     ui.alertText->setAccessibleName(Text("PanelTextLabel"));
+}
+
+// Said once, where the user sees it on every page, when the run's log could
+// not be written: support would otherwise look for a file that is not there.
+void CorvaWindowController::showLogFileNotice()
+{
+    QLabel* notice = window_->ui().logFileNotice;
+    const bool missing = !implementation_->HasLogFile();
+    notice->setVisible(missing);
+    if (missing)
+        notice->setText(Text("LogFileUnavailable").arg(QDir::toNativeSeparators(logFile_)));
 }
 
 } // namespace corvane::frontend

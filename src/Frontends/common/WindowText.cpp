@@ -2,9 +2,16 @@
 
 #include "Frontends/common/Models/LocalizedString.h"
 
+#include <QTextDocument>
 #include <QUrl>
 
 namespace corvane::frontend {
+
+namespace {
+
+constexpr QChar kWordJoiner(0x2060);
+
+} // namespace
 
 QString Text(std::string_view key)
 {
@@ -26,7 +33,7 @@ QString LinkHtml(const QString& text)
     QString shown;
     for (const QChar character : text) {
         if (!shown.isEmpty() && !character.isLowSurrogate())
-            shown += QChar(0x2060);
+            shown += kWordJoiner;
         shown += character == u' ' ? QChar(QChar::Nbsp) : character;
     }
     return QStringLiteral("<a href=\"%1\">%2</a>")
@@ -41,6 +48,16 @@ QString ColouredHtml(const QString& text, const QColor& colour)
 QString LinkText(const QString& href)
 {
     return QUrl::fromPercentEncoding(href.toUtf8());
+}
+
+QString ReadText(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    QString text = document.toPlainText();
+    text.remove(kWordJoiner);
+    text.replace(QChar(QChar::Nbsp), u' ');
+    return text;
 }
 
 } // namespace corvane::frontend

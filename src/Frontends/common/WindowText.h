@@ -17,5 +17,8 @@ QString LinkHtml(const QString& text);
 QString ColouredHtml(const QString& text, const QColor& colour);
 // The text a link made by LinkHtml stands for.
 QString LinkText(const QString& href);
+// The plain text a person reads in rich text, for a screen reader: without
+// the joiners that keep a link on one line, with plain spaces.
+QString ReadText(const QString& html);
 
 } // namespace corvane::frontend

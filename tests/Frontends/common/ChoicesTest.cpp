@@ -6,6 +6,7 @@
 #include "Frontends/common/WindowText.h"
 #include "support/LogText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QPropertyAnimation>
@@ -108,7 +109,8 @@ TEST_P(Later, EachChoiceEndsWithItsCode)
     ASSERT_NE(option, nullptr);
     ASSERT_TRUE(Click(option));
     EXPECT_TRUE(option->isChecked());
-    EXPECT_EQ(Controller().exitCode(), GetParam().exitCode);
+    // Chosen, not yet confirmed.
+    EXPECT_EQ(Controller().exitCode(), 23);
 
     // Enter confirms the choice on this page.
     QTest::keyClick(option, Qt::Key_Return);
@@ -121,11 +123,12 @@ INSTANTIATE_TEST_SUITE_P(Options, Later,
                                          LaterCase{"oneWeekOption", 23}),
                          [](const testing::TestParamInfo<LaterCase>& info) { return info.param.option; });
 
-TEST_F(Choices, LaterCancelledReturnsToTheStartPage)
+TEST_F(Choices, LaterCancelledReturnsToTheStartPageWithoutTheChoice)
 {
     Open("camera-outdated");
     auto& ui = Ui();
     ASSERT_TRUE(Click(ui.laterButton));
+    ASSERT_TRUE(Click(ui.oneHourOption));
     ASSERT_TRUE(Click(ui.nowButton));
 
     EXPECT_EQ(Controller().currentView(), CorvaWindowController::StartPage);
@@ -133,29 +136,32 @@ TEST_F(Choices, LaterCancelledReturnsToTheStartPage)
     EXPECT_TRUE(ui.updateNote->isVisible());
     EXPECT_EQ(Shown(ui.targetVersionField).find(T("Later")), std::string::npos);
     EXPECT_FALSE(terminated);
+
+    // Closing the window now is quitting without a choice.
+    EXPECT_TRUE(Window().close());
+    EXPECT_EQ(Controller().exitCode(), 23);
 }
 
-TEST_F(Choices, TheWindowTellsAssistiveTechnologyWhatEachPartIs)
+TEST_F(Choices, AScreenReaderHearsEachFieldByItsTextWithItsCaption)
 {
     Open("camera-outdated");
     auto& ui = Ui();
-    for (QWidget* widget : std::initializer_list<QWidget*>{ui.deviceNameField, ui.currentVersionView,
-                                                           ui.targetVersionField, ui.updateNote, ui.currentProgressBar,
-                                                           ui.totalProgressBar, ui.waitProgress, ui.alertText})
-        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
-    EXPECT_EQ(ui.currentProgressBar->accessibleName(), Text("CurrentStepLabel"));
-    EXPECT_EQ(ui.totalProgressBar->accessibleName(), Text("TotalProgressLabel"));
+    const auto heard = [](QWidget* widget, QAccessible::Text kind) {
+        return QAccessible::queryAccessibleInterface(widget)->text(kind).toStdString();
+    };
+    EXPECT_EQ(heard(ui.deviceNameField, QAccessible::Name), "Corva Camera");
+    EXPECT_EQ(heard(ui.deviceNameField, QAccessible::Description), T("CameraLabel"));
+    EXPECT_EQ(heard(ui.currentVersionView, QAccessible::Name), Shown(ui.currentVersionView));
+    EXPECT_EQ(heard(ui.currentVersionView, QAccessible::Description), T("CurrentVersionLabel"));
+    EXPECT_EQ(heard(ui.targetVersionField, QAccessible::Name), Shown(ui.targetVersionField));
+    EXPECT_EQ(heard(ui.updateNote, QAccessible::Name), T("IDS_UPDATE_RECOMMENDED") + " " + T("ReleaseNotes"));
+    EXPECT_EQ(heard(ui.currentProgressBar, QAccessible::Name), T("CurrentStepLabel"));
+    EXPECT_EQ(heard(ui.totalProgressBar, QAccessible::Name), T("TotalProgressLabel"));
 
-    // Tab walks the buttons in reading order.
-    ui.neverButton->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), ui.laterButton);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), ui.nowButton);
-    // Enter presses the button that has the focus.
-    ui.neverButton->setFocus();
-    QTest::keyClick(ui.neverButton, Qt::Key_Enter);
-    EXPECT_EQ(Controller().currentView(), CorvaWindowController::NeverUpdate);
+    // The caption beside a field is its label.
+    const auto labels = QAccessible::queryAccessibleInterface(ui.currentVersionView)->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name).toStdString(), T("CurrentVersionLabel"));
 }
 
 // Quitting, as the delegate of the application sees it.

@@ -4,11 +4,14 @@
 
 #include "Frontends/common/AppDelegate.h"
 #include "Frontends/common/DebugLogUpload.h"
+#include "Frontends/common/WindowText.h"
 #include "analytic/AwsManager.h"
 #include "app/CorvaGenUtil.h"
 #include "support/LogText.h"
 #include "support/S3TestServer.h"
 #include "support/UploadSettings.h"
+
+#include <gmock/gmock.h>
 
 #include <chrono>
 #include <filesystem>
@@ -110,6 +113,50 @@ TEST_F(Exit, UnreachableStoreIsReportedAndTheCodeStays)
     const auto [output, code] = Terminate();
     EXPECT_EQ(code, 23);
     EXPECT_EQ(output, ExitCodeString(23) + "Error sending debug log.");
+}
+
+TEST_F(Exit, WithoutItsLogFileTheWindowStillUpdatesAndSkipsTheUpload)
+{
+    UseEndpoint("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()));
+    env.Set("XDG_STATE_HOME", dir.Write("state-is-a-file", "").string());
+    testing::internal::CaptureStderr();
+    Launch("camera-outdated");
+    const std::string setUp = testing::internal::GetCapturedStderr();
+    const QString logFile = Launched().logFile();
+    EXPECT_THAT(setUp, testing::HasSubstr(": Falied\n"));
+    EXPECT_THAT(setUp, testing::HasSubstr(logFile.toStdString()));
+
+    const WindowWidgets ui(Launched().window());
+    EXPECT_EQ(Shown(ui.deviceNameField), "Corva Camera");
+    EXPECT_TRUE(ui.nowButton->isEnabled());
+    const auto saidOnce = [&] {
+        int times = 0;
+        for (const QLabel* label : Launched().window().findChildren<QLabel*>())
+            times += label->isVisible() && label->text().contains(logFile) ? 1 : 0;
+        return times == 1 && ui.logFileNotice->isVisible() &&
+               ui.logFileNotice->text() == frontend::Text("LogFileUnavailable").arg(logFile);
+    };
+    EXPECT_TRUE(saidOnce());
+
+    ASSERT_TRUE(Click(ui.nowButton));
+    ASSERT_TRUE(Click(ui.alertOkButton));
+    ASSERT_TRUE(WaitFor([this] { return Launched().currentView() == CorvaWindowController::UpdateCompleted; }));
+    EXPECT_GT(cameras->Pieces().size(), 0u);
+    cameras->clock->Advance(10s);
+    ASSERT_TRUE(WaitFor([&] {
+        RunDelayedCalls();
+        return ui.nowButton->isVisible() && ui.nowButton->isEnabled();
+    }));
+    EXPECT_TRUE(saidOnce());
+    ASSERT_TRUE(Click(ui.nowButton));
+
+    testing::internal::CaptureStderr();
+    const auto [output, code] = Terminate();
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr(": Debug log not sent: no log was written at " + logFile.toStdString() + "\n"));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(output, ExitCodeString(0));
+    EXPECT_FALSE(fs::exists(logFile.toStdString()));
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace corvane::test {
 
 // A virtual clock whose waits hold every thread but the one that made it
 // while the gate is shut: an update worker stays at its first wait, busy,
-// until the test opens the gate.
+// until the test opens the gate or lets it pass one wait.
 class GatedClock final : public platform::IClock {
 public:
     explicit GatedClock(std::shared_ptr<platform::VirtualClock> clock) : clock_(std::move(clock)) {}
@@ -22,9 +22,11 @@ public:
     {
         if (std::this_thread::get_id() != owner_) {
             std::unique_lock lock(mutex_);
+            const int step = step_;
             ++held_;
+            ++waits_;
             changed_.notify_all();
-            changed_.wait(lock, [this] { return open_; });
+            changed_.wait(lock, [this, step] { return open_ || step_ != step; });
             --held_;
         }
         clock_->SleepFor(duration);
@@ -43,11 +45,27 @@ public:
         changed_.notify_all();
     }
 
+    // Lets the threads waiting at the shut gate pass their wait; the next
+    // wait holds them again.
+    void Step()
+    {
+        std::lock_guard lock(mutex_);
+        ++step_;
+        changed_.notify_all();
+    }
+
     // Whether a thread waits at the gate.
     bool Holding() const
     {
         std::lock_guard lock(mutex_);
         return held_ > 0;
+    }
+
+    // The waits that came to the gate so far.
+    int Waits() const
+    {
+        std::lock_guard lock(mutex_);
+        return waits_;
     }
 
 private:
@@ -57,6 +75,8 @@ private:
     std::condition_variable changed_;
     bool open_ = true;
     int held_ = 0;
+    int step_ = 0;
+    int waits_ = 0;
 };
 
 } // namespace corvane::test

@@ -1,12 +1,15 @@
 // Every page and panel, drawn in each language, into the build tree's
 // screenshots/ folder for people to look at; the walk checks on the way that
-// each is what it should be.
+// each is what it should be, and that a screen reader hears every text on it.
 #include "Frontends/common/WindowFixture.h"
 
 #include "Frontends/common/DelayedCalls.h"
 #include "Frontends/common/WindowText.h"
 
+#include <gmock/gmock.h>
+
 #include <chrono>
+#include <filesystem>
 
 namespace corvane::test {
 namespace {
@@ -18,6 +21,12 @@ class Screenshots : public WindowTest, public testing::WithParamInterface<Langua
 protected:
     Screenshots() { UseLanguage(GetParam()); }
 
+    void Capture(const std::string& name)
+    {
+        Screenshot(name);
+        EXPECT_THAT(UnheardTexts(Window()), testing::IsEmpty()) << name;
+    }
+
     const TestBundle bundle{Resources{}};
 };
 
@@ -25,37 +34,40 @@ TEST_P(Screenshots, OfThePagesOfAnOutdatedCamera)
 {
     Open("camera-outdated");
     auto& ui = Ui();
-    Screenshot("1-start-outdated");
+    Capture("1-start-outdated");
 
     Follow(ui.updateNote, LinkIn(ui.updateNote));
     ASSERT_TRUE(ui.alertPanel->isVisible());
     EXPECT_FALSE(ui.alertText->toPlainText().isEmpty());
-    Screenshot("panel-release-notes");
+    Capture("panel-release-notes");
     ASSERT_TRUE(Click(ui.alertOkButton));
 
     Follow(ui.currentVersionView, LinkIn(ui.currentVersionView));
     ASSERT_TRUE(ui.alertPanel->isVisible());
-    Screenshot("panel-information");
+    Capture("panel-information");
     ASSERT_TRUE(Click(ui.alertOkButton));
 
     ASSERT_TRUE(Click(ui.neverButton));
-    Screenshot("2-never");
+    Capture("2-never");
     ASSERT_TRUE(Click(ui.nowButton));
 
     ASSERT_TRUE(Click(ui.laterButton));
-    Screenshot("3-later");
+    Capture("3-later");
     ASSERT_TRUE(Click(ui.nowButton));
 
     ASSERT_TRUE(Click(ui.nowButton));
     ASSERT_TRUE(ui.alertPanel->isVisible());
     EXPECT_FALSE(ui.alertText->toPlainText().isEmpty());
-    Screenshot("panel-agreement");
+    Capture("panel-agreement");
     gate->Shut();
     ASSERT_TRUE(Click(ui.alertOkButton));
     ASSERT_TRUE(WaitFor([this] { return gate->Holding(); }));
+    ASSERT_EQ(ui.currentProgressBar->maximum(), 0);
+    Capture("4-busy");
+    ui.currentProgressBar->setRange(0, 100);
     ui.currentProgressBar->setValue(40);
     ui.totalProgressBar->setValue(20);
-    Screenshot("4-in-progress");
+    Capture("4-in-progress");
 
     FinishUpdate();
     ASSERT_EQ(Controller().currentView(), CorvaWindowController::UpdateCompleted);
@@ -64,12 +76,12 @@ TEST_P(Screenshots, OfThePagesOfAnOutdatedCamera)
         RunDelayedCalls();
         return ui.nowButton->isVisible() && ui.nowButton->isEnabled() && Shown(ui.deviceNameField) == "Corva Camera";
     }));
-    Screenshot("5-completed");
+    Capture("5-completed");
 
     Controller().onWaitDialogShouldDisplay(true);
     ProcessEvents();
     ASSERT_TRUE(ui.waitPanel->isVisible());
-    Screenshot("panel-wait");
+    Capture("panel-wait");
     Controller().onWaitDialogShouldDisplay(false);
     ProcessEvents();
     EXPECT_FALSE(ui.waitPanel->isVisible());
@@ -79,12 +91,12 @@ TEST_P(Screenshots, OfThePagesOfAnOutdatedCamera)
 TEST_P(Screenshots, OfTheOtherStartPages)
 {
     Open("camera-current");
-    Screenshot("1-start-up-to-date");
+    Capture("1-start-up-to-date");
     cameras->Camera().Unplug();
     ASSERT_TRUE(WaitFor([this] { return !Controller().delayedCalls().Pending().empty(); }));
     RunDelayedCalls();
     ASSERT_EQ(Shown(Ui().deviceNameField), frontend::Text("IDS_DEVICE_NOT_FOUND").toStdString());
-    Screenshot("1-start-no-camera");
+    Capture("1-start-no-camera");
 }
 
 TEST_P(Screenshots, OfTheFailurePage)
@@ -93,7 +105,27 @@ TEST_P(Screenshots, OfTheFailurePage)
     StartUpdate();
     ASSERT_TRUE(WaitFor([this] { return Controller().currentView() == CorvaWindowController::UpdateFailed; }));
     RunDelayedCalls();
-    Screenshot("6-failed");
+    Capture("6-failed");
+}
+
+TEST_P(Screenshots, OfARefusedStart)
+{
+    UseLowBattery();
+    Open("camera-outdated");
+    ASSERT_TRUE(Click(Ui().nowButton));
+    ASSERT_TRUE(Click(Ui().alertOkButton));
+    ASSERT_EQ(Controller().currentView(), CorvaWindowController::UpdateFailed);
+    RunDelayedCalls();
+    Capture("6-refused");
+}
+
+TEST_P(Screenshots, WithoutALogFile)
+{
+    const std::filesystem::path blocker = dir.Write("state-is-a-file", "");
+    env.Set("XDG_STATE_HOME", blocker.string());
+    Open("camera-outdated");
+    ASSERT_TRUE(Ui().logFileNotice->isVisible());
+    Capture("1-start-without-log");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, testing::Values(Language::English, Language::Japanese),

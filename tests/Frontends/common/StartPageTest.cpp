@@ -41,6 +41,7 @@ TEST_F(StartPage, OutdatedCameraIsRecommendedTheUpdateWithThreeChoices)
     EXPECT_FALSE(ui.updateOptionView->isVisible());
     EXPECT_EQ(ui.statusPanels->currentWidget(), ui.noticePanel);
     EXPECT_FALSE(ui.alertPanel->isVisible());
+    EXPECT_FALSE(ui.logFileNotice->isVisible());
     EXPECT_FALSE(Window().isWindowViewDisabled());
     EXPECT_EQ(Window().windowTitle().toStdString(), "Corva Vista 4K " + T("FirmwareUpdate"));
     EXPECT_FALSE(ui.logoView->pixmap().isNull());

@@ -147,8 +147,22 @@ TEST_F(UpdateFlow, FailedUpdateShowsItsErrorAndRetryStartsAgain)
     EXPECT_TRUE(Controller().timers().IsActive("TID_UPDATE_PROGRESS"));
     FinishUpdate();
     EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateFailed);
-
     RunDelayedCalls();
+
+    // Power-cycling the camera, as the log advises, keeps the failure's own
+    // text on the page.
+    cameras->Camera().Unplug();
+    ASSERT_TRUE(WaitFor([this] { return !Controller().delayedCalls().Pending().empty(); }));
+    RunDelayedCalls();
+    EXPECT_FALSE(ui.nowButton->isEnabled());
+    cameras->Camera().Plug();
+    ASSERT_TRUE(WaitFor([this] { return !Controller().delayedCalls().Pending().empty(); }));
+    RunDelayedCalls();
+    EXPECT_EQ(Controller().implementation()->controller()->GetErrorCode(), -1);
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateFailed);
+    EXPECT_EQ(Shown(ui.updateNote), description + "\n");
+    EXPECT_EQ(Controller().exitCode(), 1);
+
     ASSERT_TRUE(Click(ui.laterButton));
     EXPECT_TRUE(terminated);
     EXPECT_EQ(Controller().exitCode(), 1);
@@ -184,26 +198,78 @@ TEST_F(UpdateFlow, ClosingDuringTheUpdateIsRefusedWithAShake)
     EXPECT_TRUE(Window().close());
 }
 
-TEST_F(UpdateFlow, RefusedStartKeepsTheProgressPageAndTheWindowClosable)
-{
-    // A laptop on mains with its battery low and discharging.
-    dir.Write("power/devices/AC/type", "Mains\n");
-    dir.Write("power/devices/BAT0/type", "Battery\n");
-    dir.Write("power/devices/BAT0/capacity", "12\n");
-    dir.Write("power/devices/BAT0/status", "Discharging\n");
-    std::filesystem::create_directories(dir / "power/class");
-    std::filesystem::create_directory_symlink(dir / "power/devices/AC", dir / "power/class/AC");
-    std::filesystem::create_directory_symlink(dir / "power/devices/BAT0", dir / "power/class/BAT0");
-    env.Set("CORVA_POWER_SUPPLY_DIR", (dir / "power/class").string());
-    Open("camera-outdated");
+// A refusal before the update begins is a failure like any other: its cause
+// on page 6, exit code 1, Retry and Close, and no poll left running.
+struct RefusalCase {
+    const char* name;
+    const char* profile;
+    bool lowBattery;
+    int errorCode;
+};
 
-    StartUpdate();
+class RefusedStart : public WindowTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedStart, ShowsItsCauseOnTheFailurePage)
+{
+    if (GetParam().lowBattery)
+        UseLowBattery();
+    Open(GetParam().profile);
+    auto& ui = Ui();
+
+    ASSERT_TRUE(Click(ui.nowButton));
+    ASSERT_TRUE(Click(ui.alertOkButton));
     ProcessEvents();
-    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateInProgress);
-    EXPECT_TRUE(Controller().timers().IsActive("TID_UPDATE_PROGRESS"));
-    EXPECT_EQ(Ui().totalProgressBar->value(), 0);
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateFailed);
+    EXPECT_FALSE(Controller().timers().IsActive("TID_UPDATE_PROGRESS"));
+    EXPECT_EQ(Controller().exitCode(), 1);
+    std::string description;
+    ASSERT_TRUE(frontend::GetErrorCodeDescription(GetParam().errorCode, description));
+    EXPECT_EQ(Shown(ui.updateNote), description + "\n");
+    EXPECT_EQ(cameras->Pieces().size(), 0u);
+    EXPECT_EQ(ui.statusPanels->currentWidget(), ui.noticePanel);
     EXPECT_TRUE(Controller().shouldCloseWindow());
-    EXPECT_TRUE(Window().close());
+
+    RunDelayedCalls();
+    EXPECT_EQ(ui.nowButton->text().toStdString(), T("Retry"));
+    EXPECT_TRUE(ui.nowButton->isEnabled());
+    EXPECT_EQ(ui.laterButton->text().toStdString(), T("Close"));
+    ASSERT_TRUE(Click(ui.laterButton));
+    EXPECT_TRUE(terminated);
+    EXPECT_EQ(Controller().exitCode(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, RefusedStart,
+                         testing::Values(RefusalCase{"TwoCameras", "two-cameras", false, 131},
+                                         RefusalCase{"LowBattery", "camera-outdated", true, 223}),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST_F(UpdateFlow, TheCurrentStepIsBusyUntilTheTaskMoves)
+{
+    Open("camera-outdated");
+    auto& bar = *Ui().currentProgressBar;
+    StartUpdate(true);
+
+    // The controller's pause before the task: the bar is busy, and the
+    // poll keeps it so.
+    EXPECT_EQ(bar.maximum(), 0);
+    bar.setRange(0, 100);
+    ASSERT_TRUE(WaitFor([&] { return bar.maximum() == 0; }));
+
+    // Wait by wait, past the pause, until the task reports a percentage.
+    const auto* controller = Controller().implementation()->controller();
+    for (int steps = 0; controller->GetCurrentOperationProgress() <= 0; ++steps) {
+        ASSERT_LT(steps, 50);
+        const int waits = gate->Waits();
+        gate->Step();
+        ASSERT_TRUE(WaitFor([&] { return gate->Waits() > waits && gate->Holding(); }));
+    }
+    ASSERT_TRUE(WaitFor([&] { return bar.maximum() == 100; }));
+    EXPECT_GT(bar.value(), 0);
+    EXPECT_LT(bar.value(), 100);
+
+    FinishUpdate();
+    EXPECT_EQ(bar.maximum(), 100);
+    EXPECT_EQ(bar.value(), 100);
 }
 
 } // namespace

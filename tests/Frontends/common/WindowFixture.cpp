@@ -4,6 +4,7 @@
 #include "Frontends/common/Models/LocalizedString.h"
 #include "Frontends/common/WindowText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLocale>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 // Fontconfig keeps its caches until exit without freeing them, which the
@@ -143,6 +145,59 @@ QString LinkIn(const QLabel* label, const QString& text)
 
 namespace {
 
+void Hear(QAccessibleInterface* node, std::set<QString>& heard)
+{
+    if (!node || node->state().invisible)
+        return;
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+        heard.insert(AsRead(node->text(kind)).trimmed());
+    // A bar's percentage is its value.
+    if (QAccessibleValueInterface* value = node->valueInterface(); value && node->role() == QAccessible::ProgressBar)
+        heard.insert(value->currentValue().toString() + u'%');
+    for (int i = 0; i < node->childCount(); ++i)
+        Hear(node->child(i), heard);
+}
+
+} // namespace
+
+std::vector<std::string> UnheardTexts(QWidget& window)
+{
+    std::set<QString> heard;
+    Hear(QAccessible::queryAccessibleInterface(&window), heard);
+
+    std::vector<QString> seen;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisible())
+            seen.push_back(QString::fromStdString(Shown(label)));
+    }
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisible())
+            seen.push_back(button->text());
+    }
+    for (const QGroupBox* group : window.findChildren<QGroupBox*>()) {
+        if (group->isVisible())
+            seen.push_back(group->title());
+    }
+    for (const QTextBrowser* text : window.findChildren<QTextBrowser*>()) {
+        if (text->isVisible())
+            seen.push_back(text->toPlainText());
+    }
+    for (const QProgressBar* bar : window.findChildren<QProgressBar*>()) {
+        if (bar->isVisible() && bar->isTextVisible())
+            seen.push_back(bar->text());
+    }
+
+    std::vector<std::string> unheard;
+    for (const QString& text : seen) {
+        const QString read = AsRead(text).trimmed();
+        if (!read.isEmpty() && !heard.contains(read))
+            unheard.push_back(read.toStdString());
+    }
+    return unheard;
+}
+
+namespace {
+
 template <typename Widget>
 Widget* Named(const QWidget& window, const char* name)
 {
@@ -159,10 +214,10 @@ Widget* Named(const QWidget& window, const char* name)
 WindowWidgets::WindowWidgets(const QWidget& window)
     : CORVA_FIND(QWidget, mainView), CORVA_FIND(QLabel, logoView), CORVA_FIND(QLabel, titleLabel),
       CORVA_FIND(QLabel, deviceNameField), CORVA_FIND(QLabel, currentVersionView),
-      CORVA_FIND(QLabel, targetVersionField), CORVA_FIND(QLabel, updateNote), CORVA_FIND(QGroupBox, updateOptionView),
-      CORVA_FIND(QRadioButton, oneHourOption), CORVA_FIND(QRadioButton, oneDayOption),
-      CORVA_FIND(QRadioButton, oneWeekOption), CORVA_FIND(QStackedWidget, statusPanels),
-      CORVA_FIND(QWidget, noticePanel), CORVA_FIND(QWidget, progressPanel),
+      CORVA_FIND(QLabel, targetVersionField), CORVA_FIND(QLabel, updateNote), CORVA_FIND(QLabel, logFileNotice),
+      CORVA_FIND(QGroupBox, updateOptionView), CORVA_FIND(QRadioButton, oneHourOption),
+      CORVA_FIND(QRadioButton, oneDayOption), CORVA_FIND(QRadioButton, oneWeekOption),
+      CORVA_FIND(QStackedWidget, statusPanels), CORVA_FIND(QWidget, noticePanel), CORVA_FIND(QWidget, progressPanel),
       CORVA_FIND(QProgressBar, currentProgressBar), CORVA_FIND(QProgressBar, totalProgressBar),
       CORVA_FIND(QWidget, pageButtons), CORVA_FIND(QPushButton, neverButton), CORVA_FIND(QPushButton, laterButton),
       CORVA_FIND(QPushButton, nowButton), CORVA_FIND(QWidget, alertPanel), CORVA_FIND(QTextBrowser, alertText),
@@ -222,6 +277,12 @@ bool WindowTest::Click(QAbstractButton* button)
     return true;
 }
 
+void WindowTest::Press(Qt::Key key)
+{
+    QWidget* focus = Window().focusWidget();
+    QTest::keyClick(focus && focus->isVisible() ? focus : &Window(), key);
+}
+
 void WindowTest::Follow(QLabel* label, const QString& link)
 {
     emit label->linkActivated(link);
@@ -263,6 +324,18 @@ void WindowTest::FinishUpdate()
     gate->Open();
     ASSERT_TRUE(
         WaitFor([this] { return Controller().currentView() != frontend::CorvaWindowController::UpdateInProgress; }));
+}
+
+void WindowTest::UseLowBattery()
+{
+    dir.Write("power/devices/AC/type", "Mains\n");
+    dir.Write("power/devices/BAT0/type", "Battery\n");
+    dir.Write("power/devices/BAT0/capacity", "12\n");
+    dir.Write("power/devices/BAT0/status", "Discharging\n");
+    fs::create_directories(dir / "power/class");
+    fs::create_directory_symlink(dir / "power/devices/AC", dir / "power/class/AC");
+    fs::create_directory_symlink(dir / "power/devices/BAT0", dir / "power/class/BAT0");
+    env.Set("CORVA_POWER_SUPPLY_DIR", (dir / "power/class").string());
 }
 
 void WindowTest::Screenshot(const std::string& name)

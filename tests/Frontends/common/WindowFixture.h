@@ -57,6 +57,11 @@ std::string Shown(const QLabel* label);
 // The target of the label's only link, or of the one whose text is given.
 QString LinkIn(const QLabel* label, const QString& text = {});
 
+// The texts a sighted user reads in the window (labels, buttons, option and
+// group titles, panel text, bar percentages) that no visible node of its
+// accessibility tree carries as its name, description or value.
+std::vector<std::string> UnheardTexts(QWidget& window);
+
 // The window's widgets, found by their names.
 struct WindowWidgets {
     explicit WindowWidgets(const QWidget& window);
@@ -68,6 +73,7 @@ struct WindowWidgets {
     QLabel* currentVersionView;
     QLabel* targetVersionField;
     QLabel* updateNote;
+    QLabel* logFileNotice;
     QGroupBox* updateOptionView;
     QRadioButton* oneHourOption;
     QRadioButton* oneDayOption;
@@ -107,6 +113,8 @@ protected:
 
     // Clicks a button as a user does; false when it could not be clicked.
     static bool Click(QAbstractButton* button);
+    // Presses a key where the window's keyboard focus is.
+    void Press(Qt::Key key);
     // Follows a link of a label.
     static void Follow(QLabel* label, const QString& link);
     // Runs the event loop until the condition holds (at most 60 s).
@@ -120,6 +128,9 @@ protected:
     void StartUpdate(bool hold = false);
     // Lets a held worker go and waits for the result page.
     void FinishUpdate();
+
+    // The host runs on a discharging battery below the updater's threshold.
+    void UseLowBattery();
 
     // The window's picture under screenshots/<language>/<name>.png of the
     // build tree.

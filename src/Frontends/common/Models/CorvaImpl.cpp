@@ -79,12 +79,16 @@ void CorvaImpl::InitializeController()
         return;
     logger_ = logger;
 
+    // Without its log file the window still shows and updates the camera,
+    // as the command line does.
+    hasLogFile_ = false;
     try {
         logger_->AddLogProvider(std::make_shared<util::TextFileLogProvider>(logFilePath_));
-    } catch (const std::exception&) {
+        hasLogFile_ = true;
+    } catch (const std::exception& error) {
         // Spelt as the system log has always shown it; readers match on it.
         platform::SystemLog("Falied");
-        return;
+        platform::SystemLog(std::string("The window's log is not written: ") + error.what());
     }
 
     AppendToLog("\n\n>>>> Corva Firmware Update Tool (UI mode) version:" + version_, LogLevel::Info);

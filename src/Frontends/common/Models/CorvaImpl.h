@@ -91,6 +91,8 @@ public:
     bool HasConnectedDevices();
 
     void AppendToLog(const std::string& text, util::LogLevel level);
+    // Whether this run's log file is written; the window works without it.
+    bool HasLogFile() const { return hasLogFile_; }
 
     // Stress mode: the task selection kept across repeated runs.
     bool IsTaskEnabled(std::string id) const;
@@ -147,6 +149,7 @@ private:
 
     CorvaEngine engine_;
     bool registeredForPnp_ = false;
+    bool hasLogFile_ = false;
     // Calls queued to the main thread's event loop go with the model.
     std::unique_ptr<QObject> mainQueue_;
 };

@@ -127,6 +127,7 @@ TEST_F(CorvaImplSetup, BannerThenImageProvidersNamedByTheUpperCaseId)
 
     EXPECT_THAT(LogFile(),
                 testing::StartsWith("[T] Info:    \n\n>>>> Corva Firmware Update Tool (UI mode) version:3.1.4\n"));
+    EXPECT_TRUE(model->HasLogFile());
     EXPECT_EQ(engine.registered[0]->imageName, "VIDEO");
     EXPECT_EQ(engine.registered[1]->imageName, "EEPROM");
 }
@@ -144,7 +145,7 @@ TEST_F(CorvaImplSetup, NoLoggerStopsTheSetUpSilently)
     EXPECT_FALSE(model->HasConnectedDevices());
 }
 
-TEST_F(CorvaImplSetup, ALogFileThatCannotBeOpenedLeavesOnlyANoteInTheSystemLog)
+TEST_F(CorvaImplSetup, ALogFileThatCannotBeOpenedIsNotedAndTheTasksStillRegister)
 {
     FakeEngine engine;
     logPath = (dir / "missing-folder" / "run.log").string();
@@ -152,10 +153,13 @@ TEST_F(CorvaImplSetup, ALogFileThatCannotBeOpenedLeavesOnlyANoteInTheSystemLog)
     auto model = InitializedModel(engine.Engine());
     const std::string systemLog = testing::internal::GetCapturedStderr();
 
-    EXPECT_THAT(systemLog, testing::EndsWith(": Falied\n"));
-    EXPECT_FALSE(engine.registrationAsked);
-    EXPECT_EQ(taskLines, "");
-    EXPECT_FALSE(model->HasConnectedDevices());
+    EXPECT_THAT(systemLog, testing::HasSubstr(": Falied\n"));
+    EXPECT_THAT(systemLog, testing::HasSubstr(logPath));
+    EXPECT_FALSE(model->HasLogFile());
+    EXPECT_TRUE(engine.registrationAsked);
+    EXPECT_EQ(engine.registered[0]->imageName, "VIDEO");
+    EXPECT_TRUE(model->HasConnectedDevices());
+    EXPECT_FALSE(std::filesystem::exists(logPath));
 }
 
 TEST_F(CorvaImplSetup, RefusedRegistrationIsLoggedAndLeavesNoTasks)
