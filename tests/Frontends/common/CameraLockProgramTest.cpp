@@ -52,4 +52,14 @@ TEST_F(CameraLockProgram, AnUnusableLockRefusesTheCameraAndTheRunEndsWithOne)
     EXPECT_EQ(corvane::test::ReadFile(victim.string()), "precious\n");
 }
 
+TEST_F(CameraLockProgram, TheDocumentNamesTheUnusableLock)
+{
+    fs::create_directory(dir / "camera-state.json.lock");
+    const ProgramRun run = Run({"--silentupdate", "--json"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    const auto document = Document(run);
+    EXPECT_EQ(document.at("outcome").at("reason"), "cameraLockUnusable");
+    EXPECT_EQ(document.at("outcome").at("errorCode"), 303);
+}
+
 } // namespace

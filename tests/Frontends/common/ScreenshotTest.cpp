@@ -21,9 +21,11 @@ class Screenshots : public WindowTest, public testing::WithParamInterface<Langua
 protected:
     Screenshots() { UseLanguage(GetParam()); }
 
-    void Capture(const std::string& name)
+    // `settle`: let the window handle its events first; bars set by hand are
+    // drawn without, as the progress poll would put them back.
+    void Capture(const std::string& name, bool settle = true)
     {
-        Screenshot(name);
+        Screenshot(name, settle);
         EXPECT_THAT(UnheardTexts(Window()), testing::IsEmpty()) << name;
     }
 
@@ -67,7 +69,7 @@ TEST_P(Screenshots, OfThePagesOfAnOutdatedCamera)
     ui.currentProgressBar->setRange(0, 100);
     ui.currentProgressBar->setValue(40);
     ui.totalProgressBar->setValue(20);
-    Capture("4-in-progress");
+    Capture("4-in-progress", false);
 
     FinishUpdate();
     ASSERT_EQ(Controller().currentView(), CorvaWindowController::UpdateCompleted);

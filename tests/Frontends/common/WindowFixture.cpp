@@ -338,9 +338,10 @@ void WindowTest::UseLowBattery()
     env.Set("CORVA_POWER_SUPPLY_DIR", (dir / "power/class").string());
 }
 
-void WindowTest::Screenshot(const std::string& name)
+void WindowTest::Screenshot(const std::string& name, bool settle)
 {
-    ProcessEvents();
+    if (settle)
+        ProcessEvents();
     const fs::path directory = fs::path(CORVA_STAGED_BUNDLE).parent_path().parent_path() / "screenshots" /
                                (currentLanguage == Language::Japanese ? "ja" : "en");
     fs::create_directories(directory);

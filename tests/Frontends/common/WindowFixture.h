@@ -133,8 +133,9 @@ protected:
     void UseLowBattery();
 
     // The window's picture under screenshots/<language>/<name>.png of the
-    // build tree.
-    void Screenshot(const std::string& name);
+    // build tree, once the window has handled its events (unless not
+    // `settle`).
+    void Screenshot(const std::string& name, bool settle = true);
 
     // Whether the controller asked the application to end.
     bool terminated = false;
