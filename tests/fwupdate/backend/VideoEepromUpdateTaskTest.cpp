@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,48 @@ using corvane::util::LogLevel;
 LogEntry Warning(std::string text)
 {
     return {LogLevel::Warning, std::move(text)};
+}
+
+// One access to the camera's EEPROM: a byte written ('W') or read ('R').
+struct EepromOp {
+    char kind;
+    std::uint16_t address;
+    std::uint8_t value = 0;
+    bool operator==(const EepromOp&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EepromOp& op)
+{
+    return out << op.kind << std::hex << op.address << "=" << static_cast<int>(op.value) << std::dec;
+}
+
+// The EEPROM accesses among the camera's requests, in order.
+std::vector<EepromOp> EepromOps(const std::vector<corvane::emulation::ReceivedRequest>& requests)
+{
+    std::vector<EepromOp> ops;
+    std::uint16_t address = 0;
+    for (const auto& request : requests) {
+        if (request.setup.wIndex >> 8 != kTestDebugUnitId)
+            continue;
+        const int selector = request.setup.wValue >> 8;
+        if (request.setup.bRequest == corvane::test::kSetCur && selector == 3)
+            address = static_cast<std::uint16_t>(request.data[0] | request.data[1] << 8);
+        else if (request.setup.bRequest == corvane::test::kSetCur && selector == 4)
+            ops.push_back({'W', address, request.data[0]});
+        else if (request.setup.bRequest == corvane::test::kGetCur && selector == 4)
+            ops.push_back({'R', address});
+    }
+    return ops;
+}
+
+std::vector<LogEntry> Problems(const RecordingLogger& log)
+{
+    std::vector<LogEntry> problems;
+    for (const auto& entry : log.Entries()) {
+        if (entry.level <= LogLevel::Warning)
+            problems.push_back(entry);
+    }
+    return problems;
 }
 
 // The hooks, reachable for the cases that the task base never lets happen.
@@ -96,6 +141,15 @@ protected:
         Bytes eeprom = MakeEeprom(0xAA55, 1, 5, 0xBB);
         std::copy(imageBytes.begin(), imageBytes.end(), eeprom.begin());
         eeprom[0x121] = brand;
+        return eeprom;
+    }
+
+    // The same with the camera's own version bytes, 1.5, kept.
+    Bytes Uncommitted(std::uint8_t brand) const
+    {
+        Bytes eeprom = Expected(brand);
+        eeprom[15] = 5;
+        eeprom[16] = 1;
         return eeprom;
     }
 
@@ -196,68 +250,126 @@ TEST_F(VideoEepromUpdateTaskTest, RunWritesEveryByteThenTheBrandAndReboots)
     EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xBB));
     EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), imageBytes.size() + 1);
     EXPECT_EQ(cameras.Writes(kPeripheralControlUnitId, 17), std::vector<Bytes>{kReboot});
-    EXPECT_EQ(cameras.Slept(), 20ms * imageBytes.size());
+    EXPECT_EQ(cameras.Slept(), 20ms * (imageBytes.size() + 1));
     EXPECT_EQ(log.Entries(), (std::vector<LogEntry>{
                                  {LogLevel::Info, "Successfully opened video device."},
                                  {LogLevel::Debug, "Video EEPROM image verification succeeded."},
                                  {LogLevel::Debug, "Video device EEPROM image is 304 bytes."},
                                  {LogLevel::Info, "Sending EEPROM image data ..."},
+                                 {LogLevel::Info, "Verifying EEPROM image data ..."},
                                  {LogLevel::Info, "Done sending EEPROM image data."},
                              }));
 }
 
-TEST_F(VideoEepromUpdateTaskTest, ByteFailingOnceIsRetriedAndTheRunSucceeds)
+TEST_F(VideoEepromUpdateTaskTest, VersionBytesAreWrittenLastOnceEverythingElseReadsBackRight)
 {
-    cameras.Attach(EmulatedCameras::Shipped("eeprom-byte-fails-once"));
+    // Two records over the same addresses: the later one is what the camera
+    // ends with, and what is checked.
+    std::string image = EepromImage(imageBytes);
+    image.insert(image.rfind("S9"), SRecord('1', 0x40, {0x11, 0x22}) + "\r\n");
+    this->image->SetContents(image);
     EXPECT_TRUE(Run());
-    EXPECT_EQ(task.GetErrorCode(), kNoError);
-    EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xBB));
-    const auto failure = [](const std::string& address) {
-        return std::vector<LogEntry>{
-            Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled),
-            Warning("Failure to write EEPROM byte at address 0x" + address + ". Retrying (2 attempts left) ..."),
-        };
-    };
-    auto expected = failure("0020");
-    for (const auto& entry : failure("0121"))
-        expected.push_back(entry);
-    std::vector<LogEntry> problems;
-    for (const auto& entry : log.Entries()) {
-        if (entry.level <= LogLevel::Warning)
-            problems.push_back(entry);
+
+    std::vector<EepromOp> expected;
+    for (std::uint16_t address = 0; address < imageBytes.size(); ++address) {
+        if (address != 15 && address != 16)
+            expected.push_back({'W', address, imageBytes[address]});
     }
-    EXPECT_EQ(problems, expected);
-    EXPECT_EQ(cameras.Slept(), 20ms * (imageBytes.size() + 2));
+    expected.push_back({'W', 0x40, 0x11});
+    expected.push_back({'W', 0x41, 0x22});
+    expected.push_back({'W', 0x121, 0xBB});
+    for (std::uint16_t address = 0; address < imageBytes.size(); ++address) {
+        if (address != 15 && address != 16)
+            expected.push_back({'R', address});
+    }
+    expected.insert(expected.end(), {{'W', 15, 6}, {'R', 15}, {'W', 16, 1}, {'R', 16}});
+    EXPECT_EQ(EepromOps(cameras.ClassRequests()), expected);
+
+    Bytes eeprom = Expected(0xBB);
+    eeprom[0x40] = 0x11;
+    eeprom[0x41] = 0x22;
+    EXPECT_EQ(cameras.Camera().Eeprom(), eeprom);
 }
 
-TEST_F(VideoEepromUpdateTaskTest, ByteFailingAlwaysIsSkippedButTheRunFails)
+TEST_F(VideoEepromUpdateTaskTest, ByteThatDoesNotHoldIsRewrittenWithinThreeAttempts)
 {
-    cameras.Attach(EmulatedCameras::Shipped("eeprom-byte-fails-always"));
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(task.GetErrorCode(), kErrorVideoEepromDeviceSendDataFail);
-
-    // Everything else is written, the brand too, and the camera rebooted.
-    Bytes expected = Expected(0xBB);
-    expected[0x20] = 0xFF;
-    EXPECT_EQ(cameras.Camera().Eeprom(), expected);
-    EXPECT_EQ(cameras.Writes(kPeripheralControlUnitId, 17), std::vector<Bytes>{kReboot});
-
     const LogEntry stalled = Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled);
-    const std::string failure = "Failure to write EEPROM byte at address 0x0020.";
-    std::vector<LogEntry> problems;
-    for (const auto& entry : log.Entries()) {
-        if (entry.level <= LogLevel::Warning)
-            problems.push_back(entry);
+    const auto failure = [](const std::string& address, int left) {
+        const std::string line = "Failure to write EEPROM byte at address 0x" + address + ".";
+        return left > 0 ? Warning(line + " Retrying (" + std::to_string(left) + " attempts left) ...") : Error(line);
+    };
+    const auto readsBack = [](const std::string& address, const std::string& read, std::uint8_t expected, bool last) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "0x%02x", expected);
+        const std::string line =
+            "EEPROM byte at address 0x" + address + " reads back " + read + " instead of " + hex + ".";
+        return last ? Error(line) : Warning(line);
+    };
+    const LogEntry keptVersion =
+        Warning("EEPROM version bytes left unchanged, so that the next update writes the image again.");
+    const LogEntry oneFailed = Error("Unable to update video EEPROM: Failed to write 1 of 304 bytes.");
+    const std::uint8_t at20 = imageBytes[0x20];
+    CameraFaults lostOnce;
+    lostOnce.eepromLostOnce = {0x20};
+    CameraFaults lostAlways;
+    lostAlways.eepromLostAlways = {0x20};
+    CameraFaults minorLost;
+    minorLost.eepromLostAlways = {15};
+    struct Case {
+        const char* what;
+        std::vector<CameraProfile> camera;
+        bool success;
+        bool committed;
+        // Whether the byte at 0x0020 keeps the camera's 0xFF.
+        bool lost;
+        int extraPauses;
+        std::vector<LogEntry> problems;
+    };
+    // clang-format off
+    const std::vector<Case> cases{
+        {"a write stalls once", EmulatedCameras::Shipped("eeprom-byte-fails-once"), true, true, false, 2,
+         {stalled, failure("0020", 2), stalled, failure("0121", 2)}},
+        {"a write is lost once", {Profile(lostOnce)}, true, true, false, 1,
+         {readsBack("0020", "0xff", at20, false), failure("0020", 2)}},
+        {"a write is always lost", {Profile(lostAlways)}, false, false, true, 0,
+         {readsBack("0020", "0xff", at20, false), failure("0020", 2),
+          readsBack("0020", "0xff", at20, false), failure("0020", 1),
+          readsBack("0020", "0xff", at20, true), failure("0020", 0),
+          keptVersion, oneFailed}},
+        {"a write always stalls", EmulatedCameras::Shipped("eeprom-byte-fails-always"), false, false, true, 0,
+         {stalled, failure("0020", 2), stalled, failure("0020", 1), stalled, failure("0020", 0),
+          readsBack("0020", "0xff", at20, true), keptVersion, oneFailed}},
+        {"the minor version byte is always lost", {Profile(minorLost)}, false, false, false, 1,
+         {readsBack("000f", "0x05", 6, false), failure("000f", 2),
+          readsBack("000f", "0x05", 6, false), failure("000f", 1),
+          readsBack("000f", "0x05", 6, true), failure("000f", 0), oneFailed}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        cameras.Attach(c.camera);
+        task.Reset();
+        const auto slept = cameras.Slept();
+        EXPECT_EQ(Run(), c.success) << c.what;
+        EXPECT_EQ(task.GetErrorCode(), c.success ? kNoError : kErrorVideoEepromDeviceSendDataFail) << c.what;
+        EXPECT_EQ(Problems(log), c.problems) << c.what;
+        EXPECT_EQ(cameras.Slept() - slept, 20ms * (imageBytes.size() + 1 + c.extraPauses)) << c.what;
+
+        // The camera holds the image but for a lost byte, and the new
+        // version bytes only when everything else holds.
+        const Bytes eeprom = cameras.Camera().Eeprom();
+        Bytes expected = c.committed ? Expected(0xBB) : Uncommitted(0xBB);
+        if (c.lost)
+            expected[0x20] = 0xFF;
+        EXPECT_EQ(eeprom, expected) << c.what;
+        if (!c.committed) {
+            const auto ops = EepromOps(cameras.ClassRequests());
+            const bool versionWritten = std::any_of(
+                ops.begin(), ops.end(), [](const EepromOp& op) { return op.kind == 'W' && op.address == 16; });
+            EXPECT_FALSE(versionWritten) << c.what;
+        }
+        // Everything else is written and the camera rebooted all the same.
+        EXPECT_EQ(cameras.Writes(kPeripheralControlUnitId, 17), std::vector<Bytes>{kReboot}) << c.what;
     }
-    EXPECT_EQ(problems, (std::vector<LogEntry>{
-                            stalled,
-                            Warning(failure + " Retrying (2 attempts left) ..."),
-                            stalled,
-                            Warning(failure + " Retrying (1 attempts left) ..."),
-                            stalled,
-                            Error(failure),
-                            Error("Unable to update video EEPROM: Failed to write 1 of 304 bytes."),
-                        }));
 }
 
 TEST_F(VideoEepromUpdateTaskTest, FailedBrandWriteFailsTheRun)
@@ -270,14 +382,21 @@ TEST_F(VideoEepromUpdateTaskTest, FailedBrandWriteFailsTheRun)
     cameras.Attach({Profile(faults)});
     EXPECT_FALSE(Run());
     EXPECT_EQ(task.GetErrorCode(), kErrorVideoEepromDeviceSendDataFail);
+    const LogEntry stalled = Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled);
     EXPECT_EQ(Errors(log), (std::vector<LogEntry>{
-                               Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled),
+                               stalled,
+                               stalled,
+                               stalled,
+                               Error("Failure to write EEPROM byte at address 0x0121."),
                                Error("Unable to update video EEPROM: Failed to write the brand byte at address "
                                      "0x0121."),
                            }));
-    // The image is all there and the camera still rebooted.
+    // The image is all there but for its version, and the camera still
+    // rebooted.
+    Bytes expected = below;
+    expected[15] = 5;
     const Bytes eeprom = cameras.Camera().Eeprom();
-    EXPECT_TRUE(std::equal(below.begin(), below.end(), eeprom.begin()));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), eeprom.begin()));
     EXPECT_EQ(cameras.Writes(kPeripheralControlUnitId, 17), std::vector<Bytes>{kReboot});
 }
 
@@ -398,7 +517,11 @@ TEST_F(VideoEepromUpdateTaskTest, BrandDetectedOrSetIsWhatTheRunWrites)
     EXPECT_TRUE(task.SetVelmoraInfo(true));
     cameras.Camera().ClearRequests();
     EXPECT_TRUE(Run());
-    EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).back(), Bytes{0xAA});
+    const auto ops = EepromOps(cameras.ClassRequests());
+    const auto brand = std::find_if(ops.rbegin(), ops.rend(),
+                                    [](const EepromOp& op) { return op.kind == 'W' && op.address == 0x121; });
+    ASSERT_NE(brand, ops.rend());
+    EXPECT_EQ(brand->value, 0xAA);
     EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xAA));
 
     cameras.Attach({});
@@ -418,7 +541,7 @@ TEST_F(VideoEepromUpdateTaskTest, RecoveryCameraIsRepaired)
     EXPECT_EQ(info.version, "1.6");
 }
 
-TEST_F(VideoEepromUpdateTaskTest, ProgressMovesRecordByRecordAsSeenFromAnotherThread)
+TEST_F(VideoEepromUpdateTaskTest, ProgressMovesThroughWritingAndReadingBackAsSeenFromAnotherThread)
 {
     // 33 bytes: records of 16, 16 and 1 byte.
     image->SetContents(EepromImage(EepromBytes(33)));
@@ -436,9 +559,10 @@ TEST_F(VideoEepromUpdateTaskTest, ProgressMovesRecordByRecordAsSeenFromAnotherTh
     corvane::platform::ScopedClock scope(observer);
     EXPECT_TRUE(Run());
     std::lock_guard lock(seenMutex);
-    // Idle while the device opens, then 16 of 33 and 32 of 33 of 90 points,
-    // 90 for the brand and the reboot.
-    EXPECT_EQ(seen, (std::vector<int>{-1, 0, 43, 86, 90}));
+    // Idle while the device opens, then every 16 of 68 steps (31 bytes and
+    // the brand written, 32 read back, two version bytes written and read
+    // back) of 90 points, 90 for the reboot.
+    EXPECT_EQ(seen, (std::vector<int>{-1, 0, 20, 42, 63, 84, 90}));
     EXPECT_EQ(task.GetUpdateProgress(), 100);
 }
 
