@@ -31,16 +31,13 @@ const std::string kEepromOlder = "Info:   eeprom\n"
 class EepromRecovery : public corvane::test::EmulatedProgram {
 protected:
     // The EEPROM an update that nothing interrupts leaves on the outdated
-    // camera.
+    // camera; the camera's state is forgotten again.
     std::string UninterruptedEeprom()
     {
-        const auto saved = environment;
-        environment["CORVA_EMULATED_CAMERA"] = "camera-outdated";
-        environment["CORVA_EMULATED_STATE"] = (dir / "reference-state.json").string();
         const ProgramRun run = Run({"--silentupdate"});
         EXPECT_EQ(run.status, 0) << run.output;
         const std::string eeprom = Camera().eeprom;
-        environment = saved;
+        std::filesystem::remove(dir / "camera-state.json");
         return eeprom;
     }
 
