@@ -42,12 +42,19 @@ struct Attempts {
     bool taken = false;
 };
 
+struct VersionByte {
+    std::uint16_t address;
+    std::uint8_t value;
+    // False when the camera holds it already: it is only read back.
+    bool write = true;
+};
+
 // What the EEPROM gets: the bytes written first, in order; what every
 // address should end with; the version bytes, last.
 struct EepromPlan {
     std::vector<EepromByte> body;
     std::map<std::uint16_t, std::uint8_t> target;
-    std::vector<EepromByte> version;
+    std::vector<VersionByte> version;
 };
 
 EepromPlan PlanEverything(const S19Image& image, std::uint8_t brand)
@@ -70,6 +77,39 @@ EepromPlan PlanEverything(const S19Image& image, std::uint8_t brand)
             plan.version.push_back({address, found->second});
     }
     return plan;
+}
+
+// The plan cut down to the bytes that differ from what the camera holds.
+EepromPlan PlanChanges(EepromPlan plan, const std::map<std::uint16_t, std::uint8_t>& current)
+{
+    plan.body.clear();
+    for (const auto& [address, value] : plan.target) {
+        if (!IsVersionAddress(address) && current.at(address) != value)
+            plan.body.push_back({address, value});
+    }
+    for (auto& version : plan.version)
+        version.write = current.at(version.address) != version.value;
+    return plan;
+}
+
+// What the camera holds at every address of the target; nothing when a byte
+// cannot be read.
+std::optional<std::map<std::uint16_t, std::uint8_t>> ReadCurrent(uvc::IUvcDevice& device,
+                                                                 const std::map<std::uint16_t, std::uint8_t>& target,
+                                                                 const ActionProgress& progress, const TaskLog& log)
+{
+    std::map<std::uint16_t, std::uint8_t> current;
+    const auto total = static_cast<int>(target.size());
+    for (const auto& entry : target) {
+        const auto value = ReadEepromByte(device, entry.first, log);
+        if (!value)
+            return std::nullopt;
+        current[entry.first] = *value;
+        const auto done = static_cast<int>(current.size());
+        if (done % kProgressStep == 0 || done == total)
+            progress.Update(done, total);
+    }
+    return current;
 }
 
 class Committer {
@@ -148,15 +188,37 @@ private:
 } // namespace
 
 EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& image, std::uint8_t brand,
-                                      std::atomic<std::int32_t>& progress, std::int32_t span, const TaskLog& log)
+                                      bool readFirst, std::atomic<std::int32_t>& progress, std::int32_t span,
+                                      const TaskLog& log)
 {
-    const EepromPlan plan = PlanEverything(image, brand);
-    const auto checks = plan.target.size() - plan.version.size();
-    const auto units = static_cast<int>(plan.body.size() + checks + 2 * plan.version.size());
-    Committer committer(device, log, progress, span, units);
+    const std::int32_t end = progress.load() + span;
+    EepromPlan plan = PlanEverything(image, brand);
+    if (readFirst) {
+        log("Reading EEPROM data ...", LogLevel::Info);
+        const ActionProgress reading(&progress, span / 3, progress.load());
+        if (const auto current = ReadCurrent(device, plan.target, reading, log))
+            plan = PlanChanges(std::move(plan), *current);
+        else
+            log("Unable to read the camera's EEPROM: writing every byte.", LogLevel::Warning);
+    }
+
+    std::map<std::uint16_t, Attempts> attempts;
+    for (const auto& written : plan.body)
+        attempts[written.address];
+    std::size_t versionUnits = 0;
+    std::size_t versionWrites = 0;
+    for (const auto& version : plan.version) {
+        versionUnits += version.write ? 2 : 1;
+        versionWrites += version.write ? 1 : 0;
+    }
+    const auto units = static_cast<int>(plan.body.size() + attempts.size() + versionUnits);
+    Committer committer(device, log, progress, end - progress.load(), units);
 
     log("Sending EEPROM image data ...", LogLevel::Info);
-    std::map<std::uint16_t, Attempts> attempts;
+    const std::size_t writing = attempts.size() + versionWrites;
+    log("Writing " + std::to_string(writing) + " EEPROM bytes; " + std::to_string(plan.target.size() - writing) +
+            " already match the image.",
+        LogLevel::Info);
     for (const auto& [address, value] : plan.body) {
         // Each write in the file gets its own attempts; the last one is
         // what the address should end with.
@@ -168,10 +230,8 @@ EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& i
 
     log("Verifying EEPROM image data ...", LogLevel::Info);
     EepromCommitOutcome outcome;
-    for (const auto& [address, value] : plan.target) {
-        if (IsVersionAddress(address))
-            continue;
-        if (!committer.Verify(address, value, attempts[address])) {
+    for (auto& [address, left] : attempts) {
+        if (!committer.Verify(address, plan.target.at(address), left)) {
             if (address == kBrandAddress)
                 outcome.brandFailed = true;
             else
@@ -183,11 +243,13 @@ EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& i
     if (outcome.failedBytes > 0 || outcome.brandFailed) {
         log("EEPROM version bytes left unchanged, so that the next update writes the image again.", LogLevel::Warning);
     } else {
-        for (const auto& [address, value] : plan.version) {
+        for (const auto& version : plan.version) {
             Attempts fresh;
-            committer.Write(address, value, fresh);
-            committer.Step();
-            const bool verified = committer.Verify(address, value, fresh);
+            if (version.write) {
+                committer.Write(version.address, version.value, fresh);
+                committer.Step();
+            }
+            const bool verified = committer.Verify(version.address, version.value, fresh);
             committer.Step();
             if (!verified) {
                 ++outcome.failedBytes;

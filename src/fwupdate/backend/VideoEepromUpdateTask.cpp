@@ -160,8 +160,10 @@ bool VideoEepromUpdateTask::Impl::Run()
         return true;
     }
 
+    // A camera in recovery holds nothing worth keeping.
+    const bool readFirst = device->GetUsbId() != kRecoveryCamera;
     const EepromCommitOutcome outcome = CommitEepromImage(*device, image, regionalBrand ? kRegionalBrand : kMakerBrand,
-                                                          report.progress, kSendSpan, log);
+                                                          readFirst, report.progress, kSendSpan, log);
     report.progress = kSendSpan;
     // The camera is rebooted all the same: it runs whatever it holds now.
     if (outcome.failedBytes > 0) {

@@ -153,8 +153,10 @@ protected:
         return eeprom;
     }
 
-    // Covers the brand address, so that the run writes it twice.
+    // Covers the brand address.
     const Bytes imageBytes = EepromBytes(0x130);
+    // How many of its bytes differ from the default camera's EEPROM.
+    static constexpr std::size_t kOutdatedDiffers = 300;
     EmulatedCameras cameras;
     RecordingLogger log;
     EepromTask task;
@@ -243,19 +245,22 @@ TEST_F(VideoEepromUpdateTaskTest, InterestedInTheMakersCameraOnly)
     EXPECT_FALSE(task.IsDeviceInteresting(kCorvaVendorId, kCameraRecoveryProductId));
 }
 
-TEST_F(VideoEepromUpdateTaskTest, RunWritesEveryByteThenTheBrandAndReboots)
+TEST_F(VideoEepromUpdateTaskTest, RunWritesTheBytesThatDifferAndReboots)
 {
     EXPECT_TRUE(Run());
     EXPECT_EQ(task.GetErrorCode(), kNoError);
     EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xBB));
-    EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), imageBytes.size() + 1);
+    // The camera's signature, major version and brand already match.
+    EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), kOutdatedDiffers);
     EXPECT_EQ(cameras.Writes(kPeripheralControlUnitId, 17), std::vector<Bytes>{kReboot});
-    EXPECT_EQ(cameras.Slept(), 20ms * (imageBytes.size() + 1));
+    EXPECT_EQ(cameras.Slept(), 20ms * kOutdatedDiffers);
     EXPECT_EQ(log.Entries(), (std::vector<LogEntry>{
                                  {LogLevel::Info, "Successfully opened video device."},
                                  {LogLevel::Debug, "Video EEPROM image verification succeeded."},
                                  {LogLevel::Debug, "Video device EEPROM image is 304 bytes."},
+                                 {LogLevel::Info, "Reading EEPROM data ..."},
                                  {LogLevel::Info, "Sending EEPROM image data ..."},
+                                 {LogLevel::Info, "Writing 300 EEPROM bytes; 4 already match the image."},
                                  {LogLevel::Info, "Verifying EEPROM image data ..."},
                                  {LogLevel::Info, "Done sending EEPROM image data."},
                              }));
@@ -267,28 +272,129 @@ TEST_F(VideoEepromUpdateTaskTest, VersionBytesAreWrittenLastOnceEverythingElseRe
     // ends with, and what is checked.
     std::string image = EepromImage(imageBytes);
     image.insert(image.rfind("S9"), SRecord('1', 0x40, {0x11, 0x22}) + "\r\n");
-    this->image->SetContents(image);
-    EXPECT_TRUE(Run());
+    Bytes final = imageBytes;
+    final[0x40] = 0x11;
+    final[0x41] = 0x22;
+    final[0x121] = 0xBB;
+    const auto ordinary = [](std::uint16_t address) { return address != 15 && address != 16; };
 
-    std::vector<EepromOp> expected;
-    for (std::uint16_t address = 0; address < imageBytes.size(); ++address) {
-        if (address != 15 && address != 16)
-            expected.push_back({'W', address, imageBytes[address]});
+    // A camera whose EEPROM reads: every address of the image is read, and
+    // what differs written in address order.
+    std::vector<EepromOp> differing;
+    for (std::uint16_t address = 0; address < final.size(); ++address)
+        differing.push_back({'R', address});
+    std::vector<std::uint16_t> changed;
+    for (std::uint16_t address = 2; address < final.size(); ++address) {
+        if (ordinary(address) && address != 0x121)
+            changed.push_back(address);
     }
-    expected.push_back({'W', 0x40, 0x11});
-    expected.push_back({'W', 0x41, 0x22});
-    expected.push_back({'W', 0x121, 0xBB});
+    for (const auto address : changed)
+        differing.push_back({'W', address, final[address]});
+    for (const auto address : changed)
+        differing.push_back({'R', address});
+    // Its major version is the image's already: only read back.
+    differing.insert(differing.end(), {{'W', 15, 6}, {'R', 15}, {'R', 16}});
+
+    // A camera in recovery: every byte in file order, the brand after them.
+    std::vector<EepromOp> everything;
     for (std::uint16_t address = 0; address < imageBytes.size(); ++address) {
-        if (address != 15 && address != 16)
+        if (ordinary(address))
+            everything.push_back({'W', address, imageBytes[address]});
+    }
+    everything.insert(everything.end(), {{'W', 0x40, 0x11}, {'W', 0x41, 0x22}, {'W', 0x121, 0xBB}});
+    for (std::uint16_t address = 0; address < final.size(); ++address) {
+        if (ordinary(address))
+            everything.push_back({'R', address});
+    }
+    everything.insert(everything.end(), {{'W', 15, 6}, {'R', 15}, {'W', 16, 1}, {'R', 16}});
+
+    struct Case {
+        const char* what;
+        std::vector<CameraProfile> camera;
+        std::vector<EepromOp> ops;
+    };
+    for (const auto& c : std::vector<Case>{{"outdated", {CameraProfile()}, differing},
+                                           {"recovery", EmulatedCameras::Shipped("recovery"), everything}}) {
+        cameras.Attach(c.camera);
+        task.Reset();
+        this->image->SetContents(image);
+        EXPECT_TRUE(Run()) << c.what;
+        EXPECT_EQ(EepromOps(cameras.ClassRequests()), c.ops) << c.what;
+        const Bytes eeprom = cameras.Camera().Eeprom();
+        EXPECT_TRUE(std::equal(final.begin(), final.end(), eeprom.begin())) << c.what;
+    }
+}
+
+TEST_F(VideoEepromUpdateTaskTest, OnlyTheBytesThatDifferAreWrittenAndTheVersionStillComesLast)
+{
+    // Flipped bytes of a camera that otherwise holds the image; the
+    // signature stays, or the camera would boot into recovery.
+    std::vector<std::uint16_t> sixteen{15};
+    for (std::uint16_t i = 0; i < 15; ++i)
+        sixteen.push_back(static_cast<std::uint16_t>(0x100 + 2 * i));
+    std::vector<std::uint16_t> all;
+    for (std::uint16_t address = 2; address < imageBytes.size(); ++address)
+        all.push_back(address);
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> flipped;
+    };
+    for (const auto& c : std::vector<Case>{{"none", {}}, {"one", {0x20}}, {"sixteen", sixteen}, {"all", all}}) {
+        const Bytes target = Expected(0xBB);
+        CameraProfile camera;
+        camera.eeprom = target;
+        for (const auto address : c.flipped)
+            camera.eeprom[address] ^= 0xFF;
+        cameras.Attach({camera});
+        task.Reset();
+        EXPECT_TRUE(Run()) << c.what;
+        EXPECT_EQ(cameras.Camera().Eeprom(), target) << c.what;
+
+        // Every address read, what differs written in address order and
+        // read back, the version bytes last.
+        std::vector<EepromOp> expected;
+        for (std::uint16_t address = 0; address < imageBytes.size(); ++address)
             expected.push_back({'R', address});
+        std::vector<std::uint16_t> body;
+        for (const auto address : c.flipped) {
+            if (address != 15 && address != 16)
+                body.push_back(address);
+        }
+        for (const auto address : body)
+            expected.push_back({'W', address, target[address]});
+        for (const auto address : body)
+            expected.push_back({'R', address});
+        for (const std::uint16_t address : {15, 16}) {
+            if (std::count(c.flipped.begin(), c.flipped.end(), address))
+                expected.push_back({'W', address, target[address]});
+            expected.push_back({'R', address});
+        }
+        EXPECT_EQ(EepromOps(cameras.ClassRequests()), expected) << c.what;
+        EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), c.flipped.size()) << c.what;
+        const std::string count = "Writing " + std::to_string(c.flipped.size()) + " EEPROM bytes; " +
+                                  std::to_string(imageBytes.size() - c.flipped.size()) + " already match the image.";
+        const auto entries = log.Entries();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), LogEntry{LogLevel::Info, count}), 1) << c.what;
     }
-    expected.insert(expected.end(), {{'W', 15, 6}, {'R', 15}, {'W', 16, 1}, {'R', 16}});
-    EXPECT_EQ(EepromOps(cameras.ClassRequests()), expected);
+}
 
-    Bytes eeprom = Expected(0xBB);
-    eeprom[0x40] = 0x11;
-    eeprom[0x41] = 0x22;
-    EXPECT_EQ(cameras.Camera().Eeprom(), eeprom);
+TEST_F(VideoEepromUpdateTaskTest, EepromThatCannotBeReadIsWrittenWhole)
+{
+    CameraFaults readFails;
+    // A request of the reading pass.
+    readFails.stallAtRequest = 101;
+    cameras.Attach({Profile(readFails)});
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xBB));
+    EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), imageBytes.size() + 1);
+    EXPECT_EQ(Problems(log), (std::vector<LogEntry>{
+                                 Error("Unable to read XU control 'TXU_EEPROM_ACCESS': " + kStalled),
+                                 Warning("Unable to read the camera's EEPROM: writing every byte."),
+                             }));
+    const auto ops = EepromOps(cameras.ClassRequests());
+    ASSERT_GE(ops.size(), 4u);
+    EXPECT_EQ(std::vector<EepromOp>(ops.end() - 4, ops.end()),
+              (std::vector<EepromOp>{{'W', 15, 6}, {'R', 15}, {'W', 16, 1}, {'R', 16}}));
 }
 
 TEST_F(VideoEepromUpdateTaskTest, ByteThatDoesNotHoldIsRewrittenWithinThreeAttempts)
@@ -327,19 +433,19 @@ TEST_F(VideoEepromUpdateTaskTest, ByteThatDoesNotHoldIsRewrittenWithinThreeAttem
     };
     // clang-format off
     const std::vector<Case> cases{
-        {"a write stalls once", EmulatedCameras::Shipped("eeprom-byte-fails-once"), true, true, false, 2,
-         {stalled, failure("0020", 2), stalled, failure("0121", 2)}},
+        {"a write stalls once", EmulatedCameras::Shipped("eeprom-byte-fails-once"), true, true, false, 1,
+         {stalled, failure("0020", 2)}},
         {"a write is lost once", {Profile(lostOnce)}, true, true, false, 1,
          {readsBack("0020", "0xff", at20, false), failure("0020", 2)}},
-        {"a write is always lost", {Profile(lostAlways)}, false, false, true, 0,
+        {"a write is always lost", {Profile(lostAlways)}, false, false, true, 1,
          {readsBack("0020", "0xff", at20, false), failure("0020", 2),
           readsBack("0020", "0xff", at20, false), failure("0020", 1),
           readsBack("0020", "0xff", at20, true), failure("0020", 0),
           keptVersion, oneFailed}},
-        {"a write always stalls", EmulatedCameras::Shipped("eeprom-byte-fails-always"), false, false, true, 0,
+        {"a write always stalls", EmulatedCameras::Shipped("eeprom-byte-fails-always"), false, false, true, 1,
          {stalled, failure("0020", 2), stalled, failure("0020", 1), stalled, failure("0020", 0),
           readsBack("0020", "0xff", at20, true), keptVersion, oneFailed}},
-        {"the minor version byte is always lost", {Profile(minorLost)}, false, false, false, 1,
+        {"the minor version byte is always lost", {Profile(minorLost)}, false, false, false, 2,
          {readsBack("000f", "0x05", 6, false), failure("000f", 2),
           readsBack("000f", "0x05", 6, false), failure("000f", 1),
           readsBack("000f", "0x05", 6, true), failure("000f", 0), oneFailed}},
@@ -352,7 +458,7 @@ TEST_F(VideoEepromUpdateTaskTest, ByteThatDoesNotHoldIsRewrittenWithinThreeAttem
         EXPECT_EQ(Run(), c.success) << c.what;
         EXPECT_EQ(task.GetErrorCode(), c.success ? kNoError : kErrorVideoEepromDeviceSendDataFail) << c.what;
         EXPECT_EQ(Problems(log), c.problems) << c.what;
-        EXPECT_EQ(cameras.Slept() - slept, 20ms * (imageBytes.size() + 1 + c.extraPauses)) << c.what;
+        EXPECT_EQ(cameras.Slept() - slept, 20ms * (kOutdatedDiffers + c.extraPauses)) << c.what;
 
         // The camera holds the image but for a lost byte, and the new
         // version bytes only when everything else holds.
@@ -361,10 +467,11 @@ TEST_F(VideoEepromUpdateTaskTest, ByteThatDoesNotHoldIsRewrittenWithinThreeAttem
         if (c.lost)
             expected[0x20] = 0xFF;
         EXPECT_EQ(eeprom, expected) << c.what;
-        if (!c.committed) {
+        if (c.lost) {
             const auto ops = EepromOps(cameras.ClassRequests());
-            const bool versionWritten = std::any_of(
-                ops.begin(), ops.end(), [](const EepromOp& op) { return op.kind == 'W' && op.address == 16; });
+            const bool versionWritten = std::any_of(ops.begin(), ops.end(), [](const EepromOp& op) {
+                return op.kind == 'W' && (op.address == 15 || op.address == 16);
+            });
             EXPECT_FALSE(versionWritten) << c.what;
         }
         // Everything else is written and the camera rebooted all the same.
@@ -379,7 +486,9 @@ TEST_F(VideoEepromUpdateTaskTest, FailedBrandWriteFailsTheRun)
     image->SetContents(EepromImage(below));
     CameraFaults faults;
     faults.eepromFailAlways = {0x121};
-    cameras.Attach({Profile(faults)});
+    CameraProfile noBrand = Profile(faults);
+    noBrand.eeprom = MakeEeprom(0xAA55, 1, 5, 0x00);
+    cameras.Attach({noBrand});
     EXPECT_FALSE(Run());
     EXPECT_EQ(task.GetErrorCode(), kErrorVideoEepromDeviceSendDataFail);
     const LogEntry stalled = Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled);
@@ -388,6 +497,7 @@ TEST_F(VideoEepromUpdateTaskTest, FailedBrandWriteFailsTheRun)
                                stalled,
                                stalled,
                                Error("Failure to write EEPROM byte at address 0x0121."),
+                               Error("EEPROM byte at address 0x0121 reads back 0x00 instead of 0xbb."),
                                Error("Unable to update video EEPROM: Failed to write the brand byte at address "
                                      "0x0121."),
                            }));
@@ -507,7 +617,7 @@ TEST_F(VideoEepromUpdateTaskTest, BrandDetectedOrSetIsWhatTheRunWrites)
     EXPECT_TRUE(Run());
     EXPECT_EQ(cameras.Camera().Eeprom()[0x121], 0xAA);
 
-    // Written at once, and again after the image by the next run.
+    // Written at once, and by the next run to a camera that holds another.
     cameras.Attach({CameraProfile()});
     task.Reset();
     EXPECT_TRUE(task.SetVelmoraInfo(true));
@@ -515,7 +625,7 @@ TEST_F(VideoEepromUpdateTaskTest, BrandDetectedOrSetIsWhatTheRunWrites)
     EXPECT_TRUE(task.SetVelmoraInfo(false));
     EXPECT_EQ(cameras.Camera().Eeprom()[0x121], 0xBB);
     EXPECT_TRUE(task.SetVelmoraInfo(true));
-    cameras.Camera().ClearRequests();
+    cameras.Attach({CameraProfile()});
     EXPECT_TRUE(Run());
     const auto ops = EepromOps(cameras.ClassRequests());
     const auto brand = std::find_if(ops.rbegin(), ops.rend(),
@@ -559,10 +669,11 @@ TEST_F(VideoEepromUpdateTaskTest, ProgressMovesThroughWritingAndReadingBackAsSee
     corvane::platform::ScopedClock scope(observer);
     EXPECT_TRUE(Run());
     std::lock_guard lock(seenMutex);
-    // Idle while the device opens, then every 16 of 68 steps (31 bytes and
-    // the brand written, 32 read back, two version bytes written and read
-    // back) of 90 points, 90 for the reboot.
-    EXPECT_EQ(seen, (std::vector<int>{-1, 0, 20, 42, 63, 84, 90}));
+    // Idle while the device opens; 30 points for reading 34 bytes, every 16
+    // of them; 60 for every 16 of 61 steps (29 bytes written and read back,
+    // the minor version byte written and read back, the major one read
+    // back); 90 for the reboot.
+    EXPECT_EQ(seen, (std::vector<int>{-1, 0, 14, 28, 30, 45, 61, 76, 90}));
     EXPECT_EQ(task.GetUpdateProgress(), 100);
 }
 
