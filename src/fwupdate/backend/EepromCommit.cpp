@@ -24,6 +24,9 @@ constexpr std::chrono::milliseconds kPauseBeforeAttempt{20};
 constexpr std::uint16_t kVersionAddresses[] = {product::kEepromMinorAddress, product::kEepromMajorAddress};
 // Progress moves about once per S-record's worth of bytes.
 constexpr int kProgressStep = 16;
+// The share of the progress for reading the camera's bytes first, which
+// costs about what reading them back does.
+constexpr std::int32_t kReadingShare = 3;
 
 bool IsVersionAddress(std::uint16_t address)
 {
@@ -195,7 +198,7 @@ EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& i
     EepromPlan plan = PlanEverything(image, brand);
     if (readFirst) {
         log("Reading EEPROM data ...", LogLevel::Info);
-        const ActionProgress reading(&progress, span / 3, progress.load());
+        const ActionProgress reading(&progress, span / kReadingShare, progress.load());
         if (const auto current = ReadCurrent(device, plan.target, reading, log))
             plan = PlanChanges(std::move(plan), *current);
         else
@@ -230,8 +233,8 @@ EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& i
 
     log("Verifying EEPROM image data ...", LogLevel::Info);
     EepromCommitOutcome outcome;
-    for (auto& [address, left] : attempts) {
-        if (!committer.Verify(address, plan.target.at(address), left)) {
+    for (auto& [address, attempt] : attempts) {
+        if (!committer.Verify(address, plan.target.at(address), attempt)) {
             if (address == kBrandAddress)
                 outcome.brandFailed = true;
             else
