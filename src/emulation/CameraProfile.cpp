@@ -108,7 +108,8 @@ CameraFaults ReadFaults(const json& object)
 {
     CheckKeys(object,
               {"rejectInitiate", "stallAtRequest", "unplugAtRequest", "stallAtPiece", "unplugAtPiece", "finalize",
-               "failingStatusReads", "eepromFailOnce", "eepromFailAlways", "eepromReadsEmpty"},
+               "failingStatusReads", "eepromFailOnce", "eepromFailAlways", "eepromLostOnce", "eepromLostAlways",
+               "eepromReadsEmpty"},
               "\"faults\"");
     CameraFaults faults;
     ReadSwitch(object, "rejectInitiate", faults.rejectInitiate);
@@ -130,6 +131,8 @@ CameraFaults ReadFaults(const json& object)
     Read(object, "failingStatusReads", faults.failingStatusReads, 0xFFFFFFFF);
     faults.eepromFailOnce = ReadAddresses(object, "eepromFailOnce");
     faults.eepromFailAlways = ReadAddresses(object, "eepromFailAlways");
+    faults.eepromLostOnce = ReadAddresses(object, "eepromLostOnce");
+    faults.eepromLostAlways = ReadAddresses(object, "eepromLostAlways");
     return faults;
 }
 

@@ -41,6 +41,10 @@ struct CameraFaults {
     // EEPROM addresses whose byte writes stall the first time, or every time.
     std::set<std::uint16_t> eepromFailOnce;
     std::set<std::uint16_t> eepromFailAlways;
+    // EEPROM addresses whose byte writes are taken but not kept the first
+    // time, or every time.
+    std::set<std::uint16_t> eepromLostOnce;
+    std::set<std::uint16_t> eepromLostAlways;
     // Reads of the EEPROM access control answer no bytes: its length query
     // reports 0. Writes are not affected.
     bool eepromReadsEmpty = false;

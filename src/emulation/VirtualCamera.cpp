@@ -328,6 +328,8 @@ CameraReply VirtualCamera::Write(std::uint8_t unit, std::uint8_t selector, std::
     } else if (unit == kTestDebugUnitId && selector == 4) {
         if (faults_.eepromFailAlways.count(eepromAddress_) || faults_.eepromFailOnce.erase(eepromAddress_))
             return Stall();
+        if (faults_.eepromLostAlways.count(eepromAddress_) || faults_.eepromLostOnce.erase(eepromAddress_))
+            return CameraReply{CameraReply::Kind::Data, {}};
         eeprom_[eepromAddress_] = data[0];
         ++revision_;
     } else if (unit == kPeripheralControlUnitId && selector == 17 && Equals(data, kReboot)) {

@@ -322,7 +322,7 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
         "latencyMs": 2, "rebootDelayMs": 100, "finalizeMs": 50,
         "faults": {"rejectInitiate": true, "stallAtPiece": 4, "unplugAtRequest": 9, "finalize": "neverDone",
                    "failingStatusReads": 2, "eepromFailOnce": [16], "eepromFailAlways": ["0x121"],
-                   "eepromReadsEmpty": true}}]})");
+                   "eepromLostOnce": [17], "eepromLostAlways": ["0x20"], "eepromReadsEmpty": true}}]})");
     ASSERT_EQ(cameras.size(), 1u);
     const auto& c = cameras[0];
     EXPECT_EQ(c.vendorId, 0x1234);
@@ -340,6 +340,8 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
     EXPECT_EQ(c.faults.unplugAtRequest, 9u);
     EXPECT_EQ(c.faults.finalize, FinalizeOutcome::NeverDone);
     EXPECT_EQ(c.faults.eepromFailAlways, (std::set<std::uint16_t>{0x121}));
+    EXPECT_EQ(c.faults.eepromLostOnce, (std::set<std::uint16_t>{17}));
+    EXPECT_EQ(c.faults.eepromLostAlways, (std::set<std::uint16_t>{0x20}));
     EXPECT_TRUE(c.faults.eepromReadsEmpty);
 
     for (const char* bad :

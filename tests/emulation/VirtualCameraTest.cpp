@@ -339,16 +339,26 @@ TEST_F(VirtualCameraTest, EepromFaultsFailOnceOrAlways)
     CameraFaults faults;
     faults.eepromFailOnce = {0x20};
     faults.eepromFailAlways = {0x21};
+    // Taken, but not kept.
+    faults.eepromLostOnce = {0x23};
+    faults.eepromLostAlways = {0x24};
     auto camera = Make(faults);
     WriteEeprom(*camera, 0x20, 0x11, Kind::Stall);
     WriteEeprom(*camera, 0x20, 0x11);
     WriteEeprom(*camera, 0x21, 0x22, Kind::Stall);
     WriteEeprom(*camera, 0x21, 0x22, Kind::Stall);
     WriteEeprom(*camera, 0x22, 0x33);
+    WriteEeprom(*camera, 0x23, 0x44);
+    EXPECT_EQ(Xu(*camera, kGetCur, kTestDebugUnitId, 4, {}, 1).data, Bytes{0xFF});
+    WriteEeprom(*camera, 0x23, 0x44);
+    WriteEeprom(*camera, 0x24, 0x55);
+    WriteEeprom(*camera, 0x24, 0x55);
     const auto eeprom = camera->Eeprom();
     EXPECT_EQ(eeprom[0x20], 0x11);
     EXPECT_EQ(eeprom[0x21], 0xFF);
     EXPECT_EQ(eeprom[0x22], 0x33);
+    EXPECT_EQ(eeprom[0x23], 0x44);
+    EXPECT_EQ(eeprom[0x24], 0xFF);
 }
 
 TEST_F(VirtualCameraTest, EepromReadsCanAnswerNoBytes)

@@ -3,6 +3,7 @@
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/backend/CameraReboot.h"
 #include "fwupdate/backend/EepromAccess.h"
+#include "fwupdate/backend/EepromCommit.h"
 #include "fwupdate/backend/ExtensionUnits.h"
 #include "fwupdate/backend/RunReport.h"
 #include "fwupdate/backend/S19Image.h"
@@ -159,26 +160,25 @@ bool VideoEepromUpdateTask::Impl::Run()
         return true;
     }
 
-    const std::size_t skipped =
-        SendEepromImage(*device, image, ActionProgress(&report.progress, kSendSpan, report.progress), log);
+    // A camera in recovery holds nothing worth keeping.
+    const bool readFirst = device->GetUsbId() != kRecoveryCamera;
+    const EepromCommitOutcome outcome = CommitEepromImage(*device, image, regionalBrand ? kRegionalBrand : kMakerBrand,
+                                                          readFirst, report.progress, kSendSpan, log);
     report.progress = kSendSpan;
-    // The rest of the image, the brand and the reboot still go to the camera:
-    // stopping here would leave it no better off.
-    if (skipped > 0) {
-        Fail("Unable to update video EEPROM: Failed to write " + std::to_string(skipped) + " of " +
+    // The camera is rebooted all the same: it runs whatever it holds now.
+    if (outcome.failedBytes > 0) {
+        Fail("Unable to update video EEPROM: Failed to write " + std::to_string(outcome.failedBytes) + " of " +
                  std::to_string(total) + " bytes.",
              kErrorVideoEepromDeviceSendDataFail);
     }
     // A camera whose brand byte is lost shows the wrong brand from then on.
-    const bool brandWritten =
-        WriteEepromByte(*device, kBrandAddress, regionalBrand ? kRegionalBrand : kMakerBrand, log);
-    if (!brandWritten) {
+    if (outcome.brandFailed) {
         Fail("Unable to update video EEPROM: Failed to write the brand byte at address 0x" + HexAddress(kBrandAddress) +
                  ".",
              kErrorVideoEepromDeviceSendDataFail);
     }
     RebootDevice(device.get(), log);
-    return skipped == 0 && brandWritten;
+    return outcome.failedBytes == 0 && !outcome.brandFailed;
 }
 
 VideoEepromUpdateTask::VideoEepromUpdateTask()
@@ -287,7 +287,7 @@ bool VideoEepromUpdateTask::DoDetectIsVelmora(bool& isVelmora)
     if (!impl_->OpenDevice())
         return false;
     bool detected = false;
-    if (const auto brand = ReadBrandByte(*impl_->device, impl_->log)) {
+    if (const auto brand = ReadEepromByte(*impl_->device, kBrandAddress, impl_->log)) {
         if (*brand == 0) {
             impl_->log("Unable to find device brand in EEPROM. Assume Corvane!", LogLevel::Info);
         } else {

@@ -214,8 +214,11 @@ TEST_F(ProgramImages, AFailedBrandWriteFailsTheRun)
     Make("eeprom '" + (resources / "EEPROM.bin").string() + "' 1.6 --bytes 256");
     Make("digests '" + (resources / "SHA256SUMS").string() + "' '" + (resources / "VIDEO.bin").string() + "' '" +
          (resources / "EEPROM.bin").string() + "'");
+    // A camera with no brand recorded, so that the run has to write it.
     environment["CORVA_EMULATED_CAMERA"] =
-        dir.Write("brand-fails.json", R"({"cameras": [{"faults": {"eepromFailAlways": ["0x0121"]}}]})").string();
+        dir.Write("brand-fails.json",
+                  R"({"cameras": [{"eeprom": {"brand": "00"}, "faults": {"eepromFailAlways": ["0x0121"]}}]})")
+            .string();
 
     const ProgramRun run = Run({"--silentupdate"});
     EXPECT_EQ(run.status, 1) << run.output;

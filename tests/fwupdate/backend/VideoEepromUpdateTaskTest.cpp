@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,48 @@ using corvane::util::LogLevel;
 LogEntry Warning(std::string text)
 {
     return {LogLevel::Warning, std::move(text)};
+}
+
+// One access to the camera's EEPROM: a byte written ('W') or read ('R').
+struct EepromOp {
+    char kind;
+    std::uint16_t address;
+    std::uint8_t value = 0;
+    bool operator==(const EepromOp&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EepromOp& op)
+{
+    return out << op.kind << std::hex << op.address << "=" << static_cast<int>(op.value) << std::dec;
+}
+
+// The EEPROM accesses among the camera's requests, in order.
+std::vector<EepromOp> EepromOps(const std::vector<corvane::emulation::ReceivedRequest>& requests)
+{
+    std::vector<EepromOp> ops;
+    std::uint16_t address = 0;
+    for (const auto& request : requests) {
+        if (request.setup.wIndex >> 8 != kTestDebugUnitId)
+            continue;
+        const int selector = request.setup.wValue >> 8;
+        if (request.setup.bRequest == corvane::test::kSetCur && selector == 3)
+            address = static_cast<std::uint16_t>(request.data[0] | request.data[1] << 8);
+        else if (request.setup.bRequest == corvane::test::kSetCur && selector == 4)
+            ops.push_back({'W', address, request.data[0]});
+        else if (request.setup.bRequest == corvane::test::kGetCur && selector == 4)
+            ops.push_back({'R', address});
+    }
+    return ops;
+}
+
+std::vector<LogEntry> Problems(const RecordingLogger& log)
+{
+    std::vector<LogEntry> problems;
+    for (const auto& entry : log.Entries()) {
+        if (entry.level <= LogLevel::Warning)
+            problems.push_back(entry);
+    }
+    return problems;
 }
 
 // The hooks, reachable for the cases that the task base never lets happen.
@@ -99,8 +144,19 @@ protected:
         return eeprom;
     }
 
-    // Covers the brand address, so that the run writes it twice.
+    // The same with the camera's own version bytes, 1.5, kept.
+    Bytes Uncommitted(std::uint8_t brand) const
+    {
+        Bytes eeprom = Expected(brand);
+        eeprom[15] = 5;
+        eeprom[16] = 1;
+        return eeprom;
+    }
+
+    // Covers the brand address.
     const Bytes imageBytes = EepromBytes(0x130);
+    // How many of its bytes differ from the default camera's EEPROM.
+    static constexpr std::size_t kOutdatedDiffers = 300;
     EmulatedCameras cameras;
     RecordingLogger log;
     EepromTask task;
@@ -189,75 +245,238 @@ TEST_F(VideoEepromUpdateTaskTest, InterestedInTheMakersCameraOnly)
     EXPECT_FALSE(task.IsDeviceInteresting(kCorvaVendorId, kCameraRecoveryProductId));
 }
 
-TEST_F(VideoEepromUpdateTaskTest, RunWritesEveryByteThenTheBrandAndReboots)
+TEST_F(VideoEepromUpdateTaskTest, RunWritesTheBytesThatDifferAndReboots)
 {
     EXPECT_TRUE(Run());
     EXPECT_EQ(task.GetErrorCode(), kNoError);
     EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xBB));
-    EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), imageBytes.size() + 1);
+    // The camera's signature, major version and brand already match.
+    EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), kOutdatedDiffers);
     EXPECT_EQ(cameras.Writes(kPeripheralControlUnitId, 17), std::vector<Bytes>{kReboot});
-    EXPECT_EQ(cameras.Slept(), 20ms * imageBytes.size());
+    EXPECT_EQ(cameras.Slept(), 20ms * kOutdatedDiffers);
     EXPECT_EQ(log.Entries(), (std::vector<LogEntry>{
                                  {LogLevel::Info, "Successfully opened video device."},
                                  {LogLevel::Debug, "Video EEPROM image verification succeeded."},
                                  {LogLevel::Debug, "Video device EEPROM image is 304 bytes."},
+                                 {LogLevel::Info, "Reading EEPROM data ..."},
                                  {LogLevel::Info, "Sending EEPROM image data ..."},
+                                 {LogLevel::Info, "Writing 300 EEPROM bytes; 4 already match the image."},
+                                 {LogLevel::Info, "Verifying EEPROM image data ..."},
                                  {LogLevel::Info, "Done sending EEPROM image data."},
                              }));
 }
 
-TEST_F(VideoEepromUpdateTaskTest, ByteFailingOnceIsRetriedAndTheRunSucceeds)
+TEST_F(VideoEepromUpdateTaskTest, VersionBytesAreWrittenLastOnceEverythingElseReadsBackRight)
 {
-    cameras.Attach(EmulatedCameras::Shipped("eeprom-byte-fails-once"));
-    EXPECT_TRUE(Run());
-    EXPECT_EQ(task.GetErrorCode(), kNoError);
-    EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xBB));
-    const auto failure = [](const std::string& address) {
-        return std::vector<LogEntry>{
-            Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled),
-            Warning("Failure to write EEPROM byte at address 0x" + address + ". Retrying (2 attempts left) ..."),
-        };
-    };
-    auto expected = failure("0020");
-    for (const auto& entry : failure("0121"))
-        expected.push_back(entry);
-    std::vector<LogEntry> problems;
-    for (const auto& entry : log.Entries()) {
-        if (entry.level <= LogLevel::Warning)
-            problems.push_back(entry);
+    // Two records over the same addresses: the later one is what the camera
+    // ends with, and what is checked.
+    std::string image = EepromImage(imageBytes);
+    image.insert(image.rfind("S9"), SRecord('1', 0x40, {0x11, 0x22}) + "\r\n");
+    Bytes final = imageBytes;
+    final[0x40] = 0x11;
+    final[0x41] = 0x22;
+    final[0x121] = 0xBB;
+    const auto ordinary = [](std::uint16_t address) { return address != 15 && address != 16; };
+
+    // A camera whose EEPROM reads: every address of the image is read, and
+    // what differs written in address order.
+    std::vector<EepromOp> differing;
+    for (std::uint16_t address = 0; address < final.size(); ++address)
+        differing.push_back({'R', address});
+    std::vector<std::uint16_t> changed;
+    for (std::uint16_t address = 2; address < final.size(); ++address) {
+        if (ordinary(address) && address != 0x121)
+            changed.push_back(address);
     }
-    EXPECT_EQ(problems, expected);
-    EXPECT_EQ(cameras.Slept(), 20ms * (imageBytes.size() + 2));
+    for (const auto address : changed)
+        differing.push_back({'W', address, final[address]});
+    for (const auto address : changed)
+        differing.push_back({'R', address});
+    // Its major version is the image's already: only read back.
+    differing.insert(differing.end(), {{'W', 15, 6}, {'R', 15}, {'R', 16}});
+
+    // A camera in recovery: every byte in file order, the brand after them.
+    std::vector<EepromOp> everything;
+    for (std::uint16_t address = 0; address < imageBytes.size(); ++address) {
+        if (ordinary(address))
+            everything.push_back({'W', address, imageBytes[address]});
+    }
+    everything.insert(everything.end(), {{'W', 0x40, 0x11}, {'W', 0x41, 0x22}, {'W', 0x121, 0xBB}});
+    for (std::uint16_t address = 0; address < final.size(); ++address) {
+        if (ordinary(address))
+            everything.push_back({'R', address});
+    }
+    everything.insert(everything.end(), {{'W', 15, 6}, {'R', 15}, {'W', 16, 1}, {'R', 16}});
+
+    struct Case {
+        const char* what;
+        std::vector<CameraProfile> camera;
+        std::vector<EepromOp> ops;
+    };
+    for (const auto& c : std::vector<Case>{{"outdated", {CameraProfile()}, differing},
+                                           {"recovery", EmulatedCameras::Shipped("recovery"), everything}}) {
+        cameras.Attach(c.camera);
+        task.Reset();
+        this->image->SetContents(image);
+        EXPECT_TRUE(Run()) << c.what;
+        EXPECT_EQ(EepromOps(cameras.ClassRequests()), c.ops) << c.what;
+        const Bytes eeprom = cameras.Camera().Eeprom();
+        EXPECT_TRUE(std::equal(final.begin(), final.end(), eeprom.begin())) << c.what;
+    }
 }
 
-TEST_F(VideoEepromUpdateTaskTest, ByteFailingAlwaysIsSkippedButTheRunFails)
+TEST_F(VideoEepromUpdateTaskTest, OnlyTheBytesThatDifferAreWrittenAndTheVersionStillComesLast)
 {
-    cameras.Attach(EmulatedCameras::Shipped("eeprom-byte-fails-always"));
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(task.GetErrorCode(), kErrorVideoEepromDeviceSendDataFail);
+    // Flipped bytes of a camera that otherwise holds the image; the
+    // signature stays, or the camera would boot into recovery.
+    std::vector<std::uint16_t> sixteen{15};
+    for (std::uint16_t i = 0; i < 15; ++i)
+        sixteen.push_back(static_cast<std::uint16_t>(0x100 + 2 * i));
+    std::vector<std::uint16_t> all;
+    for (std::uint16_t address = 2; address < imageBytes.size(); ++address)
+        all.push_back(address);
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> flipped;
+    };
+    for (const auto& c : std::vector<Case>{{"none", {}}, {"one", {0x20}}, {"sixteen", sixteen}, {"all", all}}) {
+        const Bytes target = Expected(0xBB);
+        CameraProfile camera;
+        camera.eeprom = target;
+        for (const auto address : c.flipped)
+            camera.eeprom[address] ^= 0xFF;
+        cameras.Attach({camera});
+        task.Reset();
+        EXPECT_TRUE(Run()) << c.what;
+        EXPECT_EQ(cameras.Camera().Eeprom(), target) << c.what;
 
-    // Everything else is written, the brand too, and the camera rebooted.
-    Bytes expected = Expected(0xBB);
-    expected[0x20] = 0xFF;
-    EXPECT_EQ(cameras.Camera().Eeprom(), expected);
-    EXPECT_EQ(cameras.Writes(kPeripheralControlUnitId, 17), std::vector<Bytes>{kReboot});
-
-    const LogEntry stalled = Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled);
-    const std::string failure = "Failure to write EEPROM byte at address 0x0020.";
-    std::vector<LogEntry> problems;
-    for (const auto& entry : log.Entries()) {
-        if (entry.level <= LogLevel::Warning)
-            problems.push_back(entry);
+        // Every address read, what differs written in address order and
+        // read back, the version bytes last.
+        std::vector<EepromOp> expected;
+        for (std::uint16_t address = 0; address < imageBytes.size(); ++address)
+            expected.push_back({'R', address});
+        std::vector<std::uint16_t> body;
+        for (const auto address : c.flipped) {
+            if (address != 15 && address != 16)
+                body.push_back(address);
+        }
+        for (const auto address : body)
+            expected.push_back({'W', address, target[address]});
+        for (const auto address : body)
+            expected.push_back({'R', address});
+        for (const std::uint16_t address : {15, 16}) {
+            if (std::count(c.flipped.begin(), c.flipped.end(), address))
+                expected.push_back({'W', address, target[address]});
+            expected.push_back({'R', address});
+        }
+        EXPECT_EQ(EepromOps(cameras.ClassRequests()), expected) << c.what;
+        EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), c.flipped.size()) << c.what;
+        const std::string count = "Writing " + std::to_string(c.flipped.size()) + " EEPROM bytes; " +
+                                  std::to_string(imageBytes.size() - c.flipped.size()) + " already match the image.";
+        const auto entries = log.Entries();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), LogEntry{LogLevel::Info, count}), 1) << c.what;
     }
-    EXPECT_EQ(problems, (std::vector<LogEntry>{
-                            stalled,
-                            Warning(failure + " Retrying (2 attempts left) ..."),
-                            stalled,
-                            Warning(failure + " Retrying (1 attempts left) ..."),
-                            stalled,
-                            Error(failure),
-                            Error("Unable to update video EEPROM: Failed to write 1 of 304 bytes."),
-                        }));
+}
+
+TEST_F(VideoEepromUpdateTaskTest, EepromThatCannotBeReadIsWrittenWhole)
+{
+    CameraFaults readFails;
+    // A request of the reading pass.
+    readFails.stallAtRequest = 101;
+    cameras.Attach({Profile(readFails)});
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xBB));
+    EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), imageBytes.size() + 1);
+    EXPECT_EQ(Problems(log), (std::vector<LogEntry>{
+                                 Error("Unable to read XU control 'TXU_EEPROM_ACCESS': " + kStalled),
+                                 Warning("Unable to read the camera's EEPROM: writing every byte."),
+                             }));
+    const auto ops = EepromOps(cameras.ClassRequests());
+    ASSERT_GE(ops.size(), 4u);
+    EXPECT_EQ(std::vector<EepromOp>(ops.end() - 4, ops.end()),
+              (std::vector<EepromOp>{{'W', 15, 6}, {'R', 15}, {'W', 16, 1}, {'R', 16}}));
+}
+
+TEST_F(VideoEepromUpdateTaskTest, ByteThatDoesNotHoldIsRewrittenWithinThreeAttempts)
+{
+    const LogEntry stalled = Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled);
+    const auto failure = [](const std::string& address, int left) {
+        const std::string line = "Failure to write EEPROM byte at address 0x" + address + ".";
+        return left > 0 ? Warning(line + " Retrying (" + std::to_string(left) + " attempts left) ...") : Error(line);
+    };
+    const auto readsBack = [](const std::string& address, const std::string& read, std::uint8_t expected, bool last) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "0x%02x", expected);
+        const std::string line =
+            "EEPROM byte at address 0x" + address + " reads back " + read + " instead of " + hex + ".";
+        return last ? Error(line) : Warning(line);
+    };
+    const LogEntry keptVersion =
+        Warning("EEPROM version bytes left unchanged, so that the next update writes the image again.");
+    const LogEntry oneFailed = Error("Unable to update video EEPROM: Failed to write 1 of 304 bytes.");
+    const std::uint8_t at20 = imageBytes[0x20];
+    CameraFaults lostOnce;
+    lostOnce.eepromLostOnce = {0x20};
+    CameraFaults lostAlways;
+    lostAlways.eepromLostAlways = {0x20};
+    CameraFaults minorLost;
+    minorLost.eepromLostAlways = {15};
+    struct Case {
+        const char* what;
+        std::vector<CameraProfile> camera;
+        bool success;
+        bool committed;
+        // Whether the byte at 0x0020 keeps the camera's 0xFF.
+        bool lost;
+        int extraPauses;
+        std::vector<LogEntry> problems;
+    };
+    // clang-format off
+    const std::vector<Case> cases{
+        {"a write stalls once", EmulatedCameras::Shipped("eeprom-byte-fails-once"), true, true, false, 1,
+         {stalled, failure("0020", 2)}},
+        {"a write is lost once", {Profile(lostOnce)}, true, true, false, 1,
+         {readsBack("0020", "0xff", at20, false), failure("0020", 2)}},
+        {"a write is always lost", {Profile(lostAlways)}, false, false, true, 1,
+         {readsBack("0020", "0xff", at20, false), failure("0020", 2),
+          readsBack("0020", "0xff", at20, false), failure("0020", 1),
+          readsBack("0020", "0xff", at20, true), failure("0020", 0),
+          keptVersion, oneFailed}},
+        {"a write always stalls", EmulatedCameras::Shipped("eeprom-byte-fails-always"), false, false, true, 1,
+         {stalled, failure("0020", 2), stalled, failure("0020", 1), stalled, failure("0020", 0),
+          readsBack("0020", "0xff", at20, true), keptVersion, oneFailed}},
+        {"the minor version byte is always lost", {Profile(minorLost)}, false, false, false, 2,
+         {readsBack("000f", "0x05", 6, false), failure("000f", 2),
+          readsBack("000f", "0x05", 6, false), failure("000f", 1),
+          readsBack("000f", "0x05", 6, true), failure("000f", 0), oneFailed}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        cameras.Attach(c.camera);
+        task.Reset();
+        const auto slept = cameras.Slept();
+        EXPECT_EQ(Run(), c.success) << c.what;
+        EXPECT_EQ(task.GetErrorCode(), c.success ? kNoError : kErrorVideoEepromDeviceSendDataFail) << c.what;
+        EXPECT_EQ(Problems(log), c.problems) << c.what;
+        EXPECT_EQ(cameras.Slept() - slept, 20ms * (kOutdatedDiffers + c.extraPauses)) << c.what;
+
+        // The camera holds the image but for a lost byte, and the new
+        // version bytes only when everything else holds.
+        const Bytes eeprom = cameras.Camera().Eeprom();
+        Bytes expected = c.committed ? Expected(0xBB) : Uncommitted(0xBB);
+        if (c.lost)
+            expected[0x20] = 0xFF;
+        EXPECT_EQ(eeprom, expected) << c.what;
+        if (c.lost) {
+            const auto ops = EepromOps(cameras.ClassRequests());
+            const bool versionWritten = std::any_of(ops.begin(), ops.end(), [](const EepromOp& op) {
+                return op.kind == 'W' && (op.address == 15 || op.address == 16);
+            });
+            EXPECT_FALSE(versionWritten) << c.what;
+        }
+        // Everything else is written and the camera rebooted all the same.
+        EXPECT_EQ(cameras.Writes(kPeripheralControlUnitId, 17), std::vector<Bytes>{kReboot}) << c.what;
+    }
 }
 
 TEST_F(VideoEepromUpdateTaskTest, FailedBrandWriteFailsTheRun)
@@ -267,17 +486,27 @@ TEST_F(VideoEepromUpdateTaskTest, FailedBrandWriteFailsTheRun)
     image->SetContents(EepromImage(below));
     CameraFaults faults;
     faults.eepromFailAlways = {0x121};
-    cameras.Attach({Profile(faults)});
+    CameraProfile noBrand = Profile(faults);
+    noBrand.eeprom = MakeEeprom(0xAA55, 1, 5, 0x00);
+    cameras.Attach({noBrand});
     EXPECT_FALSE(Run());
     EXPECT_EQ(task.GetErrorCode(), kErrorVideoEepromDeviceSendDataFail);
+    const LogEntry stalled = Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled);
     EXPECT_EQ(Errors(log), (std::vector<LogEntry>{
-                               Error("Unable to write XU control 'TXU_EEPROM_ACCESS': " + kStalled),
+                               stalled,
+                               stalled,
+                               stalled,
+                               Error("Failure to write EEPROM byte at address 0x0121."),
+                               Error("EEPROM byte at address 0x0121 reads back 0x00 instead of 0xbb."),
                                Error("Unable to update video EEPROM: Failed to write the brand byte at address "
                                      "0x0121."),
                            }));
-    // The image is all there and the camera still rebooted.
+    // The image is all there but for its version, and the camera still
+    // rebooted.
+    Bytes expected = below;
+    expected[15] = 5;
     const Bytes eeprom = cameras.Camera().Eeprom();
-    EXPECT_TRUE(std::equal(below.begin(), below.end(), eeprom.begin()));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), eeprom.begin()));
     EXPECT_EQ(cameras.Writes(kPeripheralControlUnitId, 17), std::vector<Bytes>{kReboot});
 }
 
@@ -388,7 +617,7 @@ TEST_F(VideoEepromUpdateTaskTest, BrandDetectedOrSetIsWhatTheRunWrites)
     EXPECT_TRUE(Run());
     EXPECT_EQ(cameras.Camera().Eeprom()[0x121], 0xAA);
 
-    // Written at once, and again after the image by the next run.
+    // Written at once, and by the next run to a camera that holds another.
     cameras.Attach({CameraProfile()});
     task.Reset();
     EXPECT_TRUE(task.SetVelmoraInfo(true));
@@ -396,9 +625,13 @@ TEST_F(VideoEepromUpdateTaskTest, BrandDetectedOrSetIsWhatTheRunWrites)
     EXPECT_TRUE(task.SetVelmoraInfo(false));
     EXPECT_EQ(cameras.Camera().Eeprom()[0x121], 0xBB);
     EXPECT_TRUE(task.SetVelmoraInfo(true));
-    cameras.Camera().ClearRequests();
+    cameras.Attach({CameraProfile()});
     EXPECT_TRUE(Run());
-    EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).back(), Bytes{0xAA});
+    const auto ops = EepromOps(cameras.ClassRequests());
+    const auto brand = std::find_if(ops.rbegin(), ops.rend(),
+                                    [](const EepromOp& op) { return op.kind == 'W' && op.address == 0x121; });
+    ASSERT_NE(brand, ops.rend());
+    EXPECT_EQ(brand->value, 0xAA);
     EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xAA));
 
     cameras.Attach({});
@@ -418,7 +651,7 @@ TEST_F(VideoEepromUpdateTaskTest, RecoveryCameraIsRepaired)
     EXPECT_EQ(info.version, "1.6");
 }
 
-TEST_F(VideoEepromUpdateTaskTest, ProgressMovesRecordByRecordAsSeenFromAnotherThread)
+TEST_F(VideoEepromUpdateTaskTest, ProgressMovesThroughWritingAndReadingBackAsSeenFromAnotherThread)
 {
     // 33 bytes: records of 16, 16 and 1 byte.
     image->SetContents(EepromImage(EepromBytes(33)));
@@ -436,9 +669,11 @@ TEST_F(VideoEepromUpdateTaskTest, ProgressMovesRecordByRecordAsSeenFromAnotherTh
     corvane::platform::ScopedClock scope(observer);
     EXPECT_TRUE(Run());
     std::lock_guard lock(seenMutex);
-    // Idle while the device opens, then 16 of 33 and 32 of 33 of 90 points,
-    // 90 for the brand and the reboot.
-    EXPECT_EQ(seen, (std::vector<int>{-1, 0, 43, 86, 90}));
+    // Idle while the device opens; 30 points for reading 34 bytes, every 16
+    // of them; 60 for every 16 of 61 steps (29 bytes written and read back,
+    // the minor version byte written and read back, the major one read
+    // back); 90 for the reboot.
+    EXPECT_EQ(seen, (std::vector<int>{-1, 0, 14, 28, 30, 45, 61, 76, 90}));
     EXPECT_EQ(task.GetUpdateProgress(), 100);
 }
 
