@@ -59,12 +59,17 @@ TEST_F(EepromRecovery, AByteThatNeverTakesAWriteKeepsTheOldVersionSoEveryRunTrie
 {
     environment["CORVA_EMULATED_CAMERA"] = "eeprom-byte-fails-always";
     for (const char* which : {"first", "second"}) {
-        const ProgramRun run = Run({"--silentupdate"});
-        EXPECT_EQ(run.status, 1) << which << "\n" << run.output;
-        EXPECT_NE(run.output.find(kEepromOlder), std::string::npos) << which << "\n" << run.output;
-        EXPECT_NE(run.output.find("Failure to write EEPROM byte at address 0x0020.\n"), std::string::npos)
+        const ProgramRun run = Run({"--silentupdate", "--json"});
+        const std::string& console = run.errors;
+        EXPECT_EQ(run.status, 1) << which << "\n" << console;
+        EXPECT_NE(console.find(kEepromOlder), std::string::npos) << which << "\n" << console;
+        EXPECT_NE(console.find("Failure to write EEPROM byte at address 0x0020.\n"), std::string::npos)
             << which << "\n"
-            << run.output;
+            << console;
+        const auto document = Document(run);
+        EXPECT_EQ(document.at("outcome").at("reason"), "failed") << which;
+        EXPECT_EQ(document.at("outcome").at("errorCode"), 130) << which;
+        EXPECT_EQ(document.at("tasks").at(1).at("deviceVersion"), "1.5") << which;
     }
     const std::string log = LogFile();
     EXPECT_NE(log.find("[T] Warning: EEPROM version bytes left unchanged, so that the next update writes the image "
@@ -116,9 +121,10 @@ TEST_F(EepromRecovery, ARunKilledDuringTheEepromIsRepairedByThePlainRunAfterIt)
         EXPECT_GT(*changed, 0u) << moment.what;
         EXPECT_EQ(Camera().eeprom.substr(15 * 2, 4), "0501") << moment.what;
 
-        const ProgramRun rerun = Run({"--silentupdate"});
-        EXPECT_EQ(rerun.status, 0) << moment.what << "\n" << rerun.output;
-        EXPECT_NE(rerun.output.find(kEepromOlder), std::string::npos) << moment.what << "\n" << rerun.output;
+        const ProgramRun rerun = Run({"--silentupdate", "--json"});
+        EXPECT_EQ(rerun.status, 0) << moment.what << "\n" << rerun.errors;
+        EXPECT_NE(rerun.errors.find(kEepromOlder), std::string::npos) << moment.what << "\n" << rerun.errors;
+        EXPECT_EQ(Document(rerun).at("outcome").at("reason"), "updated") << moment.what;
         EXPECT_EQ(Camera().eeprom, uninterrupted) << moment.what;
     }
 }

@@ -184,7 +184,10 @@ TEST_P(UnwritableOutput, IsSaidOnceAndEndsTheRunWithOne)
     command.insert(command.begin(), {"/bin/sh", "-c", script + " " + c.redirection});
     const ProgramRun run = corvane::test::RunProgram(command, environment);
     EXPECT_EQ(run.status, 1) << run.errors;
-    EXPECT_EQ(run.errors, "ERROR: Unable to write " + c.error + "\n");
+    // Once, and last: with --json standard error holds the console before it.
+    const std::string line = "ERROR: Unable to write " + c.error + "\n";
+    EXPECT_TRUE(run.errors.ends_with(line)) << run.errors;
+    EXPECT_EQ(run.errors.find("ERROR: Unable to write"), run.errors.size() - line.size()) << run.errors;
     // The update was not stopped by the console.
     if (c.arguments.front() == "--silentupdate") {
         EXPECT_EQ(Camera().firmware, "2.6.5012");
@@ -211,9 +214,13 @@ TEST_F(JsonDocument, AClosedStandardErrorDropsTheConsoleAndKeepsTheDocumentWhole
     std::vector<std::string> command = Command({"--silentupdate", "--json"});
     command.insert(command.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$1\" \"$2\" 2>&-"});
     const ProgramRun run = corvane::test::RunProgram(command, environment);
-    EXPECT_EQ(run.status, 0);
+    // The console had nowhere to go: the camera is updated, the run says so
+    // and that its console was lost.
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(Document(run).at("outcome").at("reason"), "updated");
+    const auto document = Document(run);
+    EXPECT_EQ(document.at("outcome").at("reason"), "outputFailed");
+    EXPECT_EQ(document.at("outcome").at("errorCode"), 305);
     EXPECT_EQ(Camera().firmware, "2.6.5012");
 }
 
