@@ -308,9 +308,14 @@ TEST_F(Program, WithoutASafeLogFolderTheRunGoesOnWithoutALog)
 
 TEST_F(Program, AStateFileThatCannotBeWrittenIsInTheRunsLog)
 {
-    const std::string state = (dir / "missing" / "camera-state.json").string();
+    // The folder goes once the camera's lock beside the state file is held.
+    const std::string state = (dir / "going" / "camera-state.json").string();
+    std::filesystem::create_directory(dir / "going");
     environment["CORVA_EMULATED_STATE"] = state;
-    const ProgramRun run = Run({"--silentupdate"});
+    corvane::test::StartedProgram update(Command({"--silentupdate"}), environment);
+    update.WaitForOutput("Info: Update started.\n");
+    std::filesystem::remove_all(dir / "going");
+    const ProgramRun run = update.Finish();
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string message = "Emulated camera: unable to write the state file " + state +
                                 ": No such file or directory; the camera's new state is lost when the program ends.";
