@@ -63,9 +63,8 @@ TEST_F(EepromRecovery, AByteThatNeverTakesAWriteKeepsTheOldVersionSoEveryRunTrie
         const std::string& console = run.errors;
         EXPECT_EQ(run.status, 1) << which << "\n" << console;
         EXPECT_NE(console.find(kEepromOlder), std::string::npos) << which << "\n" << console;
-        EXPECT_NE(console.find("Failure to write EEPROM byte at address 0x0020.\n"), std::string::npos)
-            << which << "\n"
-            << console;
+        EXPECT_NE(console.find("Failure to write EEPROM byte at address 0x0020.\n"), std::string::npos) << which << "\n"
+                                                                                                        << console;
         const auto document = Document(run);
         EXPECT_EQ(document.at("outcome").at("reason"), "failed") << which;
         EXPECT_EQ(document.at("outcome").at("errorCode"), 130) << which;

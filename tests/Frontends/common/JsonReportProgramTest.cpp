@@ -224,6 +224,16 @@ TEST_F(JsonDocument, AClosedStandardErrorDropsTheConsoleAndKeepsTheDocumentWhole
     EXPECT_EQ(Camera().firmware, "2.6.5012");
 }
 
+TEST_F(JsonDocument, NamesARelativeLogFolderByItsAbsolutePath)
+{
+    environment["CORVA_LOG_DIR"] = "relative-log";
+    std::vector<std::string> command = Command({"--versioninfo", "--json"});
+    command.insert(command.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\"", dir.Path().string()});
+    const ProgramRun run = corvane::test::RunProgram(command, environment);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(Document(run).at("logFile"), (dir / "relative-log" / "LogFile.log").string());
+}
+
 TEST(UsbLocationText, NamesTheBusAndThePortPath)
 {
     using corvane::fwupdate::clifrontend::UsbLocationText;

@@ -179,7 +179,8 @@ TEST_F(ProgramImages, ABundleFolderThatIsNotThereFailsTheRun)
 {
     environment["CORVA_BUNDLE_DIR"] = (dir / "no-such-bundle").string();
     // The camera's profile lives in the bundle too.
-    environment["CORVA_EMULATED_CAMERA"] = std::string(CORVA_STAGED_BUNDLE) + "/Resources/profiles/camera-outdated.json";
+    environment["CORVA_EMULATED_CAMERA"] =
+        std::string(CORVA_STAGED_BUNDLE) + "/Resources/profiles/camera-outdated.json";
     const ProgramRun run = Run({"--silentupdate", "--json"});
     EXPECT_EQ(run.status, 1) << run.errors;
     const auto document = Document(run);
