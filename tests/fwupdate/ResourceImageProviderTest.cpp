@@ -121,7 +121,8 @@ TEST_F(ResourceImageProviderTest, MissingOrEmptyResourceCannotBeOpenedAndSaysWhy
     EXPECT_EQ(log.Entries(), (std::vector<LogEntry>{
                                  missing,
                                  missing,
-                                 missing,
+                                 {LogLevel::Error, "Unable to read firmware image " + Resources() +
+                                                       "/VIDEO.bin: it is a directory, not a regular file."},
                                  {LogLevel::Error, "Firmware image " + Resources() + "/EEPROM.bin is empty."},
                              }));
 }

@@ -57,7 +57,7 @@ std::filesystem::path MakePowerSupplyTree(const TempDir& dir, const std::vector<
     return root;
 }
 
-const Supply kMains{"AC", "Mains", std::nullopt, "", ""};
+const Supply kMains{"AC", "Mains", std::nullopt, "", "", std::nullopt};
 const Supply kMainsOff{"AC", "Mains", std::nullopt, "", "", "0"};
 const Supply kMainsOn{"AC", "Mains", std::nullopt, "", "", "1"};
 // A USB-C port with a programmable supply reports 2.
@@ -66,11 +66,11 @@ const Supply kUsbCOff{"ucsi-source-psy-USBC000:001", "USB", std::nullopt, "", ""
 
 Supply Battery(std::string name, std::optional<std::string> capacity, std::string status)
 {
-    return {std::move(name), "Battery", std::move(capacity), std::move(status), "System"};
+    return {std::move(name), "Battery", std::move(capacity), std::move(status), "System", std::nullopt};
 }
 
 // A wireless mouse's battery: a supply of a device, not of the host.
-const Supply kMouse{"0003:046D:4082.0001", "Battery", "5", "Discharging", "Device"};
+const Supply kMouse{"0003:046D:4082.0001", "Battery", "5", "Discharging", "Device", std::nullopt};
 
 void PrintTo(const PowerCase& c, std::ostream* out)
 {
@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{"DeviceBatteryIsSkipped", {kMouse, kMains, Battery("BAT0", "80", "Discharging")}, true},
         PowerCase{"DeviceBatteryDoesNotMakeASecondSource", {kMouse, Battery("BAT0", "10", "Discharging")}, true},
         PowerCase{"SeveralSuppliesNoBattery",
-                  {Supply{"ucsi-source-psy-USBC000:001", "USB", std::nullopt, "", ""},
-                   Supply{"ucsi-source-psy-USBC000:002", "USB", std::nullopt, "", ""}},
+                  {Supply{"ucsi-source-psy-USBC000:001", "USB", std::nullopt, "", "", std::nullopt},
+                   Supply{"ucsi-source-psy-USBC000:002", "USB", std::nullopt, "", "", std::nullopt}},
                   true}),
     [](const testing::TestParamInfo<PowerCase>& info) { return info.param.label; });
 
@@ -133,6 +133,7 @@ TEST(PowerCheckDirectory, AnAttributeThatIsNoFileIsReportedAndSkipped)
     const auto root = MakePowerSupplyTree(dir, {kMainsOff, Battery("BAT0", "10", "Discharging")});
     // A named pipe nobody writes to would hold a reader forever.
     const auto online = root / "AC" / "online";
+    std::filesystem::remove(online);
     ASSERT_EQ(mkfifo(online.c_str(), 0600), 0);
     const auto capacity = root / "BAT0" / "capacity";
     std::filesystem::remove(capacity);
