@@ -9,13 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +56,8 @@ struct HostileCase {
 
 class HostileInput : public corvane::test::EmulatedProgram, public testing::WithParamInterface<HostileCase> {
 public:
+    using EmulatedProgram::environment;
+
     HostileInput() { UseLinkedBundle(); }
 
     fs::path Bundle() const { return dir / "bundle"; }
@@ -247,13 +253,13 @@ const HostileCase kDigestListCases[] = {
      {"--versioninfo"},
      DigestList([](const HostileInput& t) { return t.ShaSum("-b"); }),
      0,
-     {"Image: 2.6.5012"},
+     {"Target Version: 2.6.5012", "Target Version: 1.6"},
      {"digest list"}},
     {"CrLfAndBlankLines",
      {"--versioninfo"},
      DigestList([](const HostileInput& t) { return WithCrLfAndBlankLines(t.ShaSum("")); }),
      0,
-     {"Image: 2.6.5012"},
+     {"Target Version: 2.6.5012", "Target Version: 1.6"},
      {"digest list"}},
     {"TaggedUpperCase",
      {"--versioninfo"},
@@ -267,7 +273,7 @@ const HostileCase kDigestListCases[] = {
          return list;
      }),
      0,
-     {"Image: 2.6.5012"},
+     {"Target Version: 2.6.5012", "Target Version: 1.6"},
      {"digest list"}},
     {"MalformedLine",
      {"--versioninfo"},
