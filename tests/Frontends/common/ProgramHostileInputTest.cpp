@@ -394,4 +394,16 @@ INSTANTIATE_TEST_SUITE_P(DigestLists, HostileInput, testing::ValuesIn(kDigestLis
 INSTANTIATE_TEST_SUITE_P(Displays, HostileInput, testing::ValuesIn(kDisplayCases), Label);
 INSTANTIATE_TEST_SUITE_P(Power, HostileInput, testing::ValuesIn(kPowerCases), Label);
 
+using ProgramReports = corvane::test::EmulatedProgram;
+
+TEST_F(ProgramReports, AProfileThatCannotBeUsedIsNamedInTheRunsLogToo)
+{
+    const auto profile = dir.Write("profile.json", "{\"cameras\": [");
+    environment["CORVA_EMULATED_CAMERA"] = profile.string();
+    const ProgramRun run = Run({"--versioninfo"});
+    const std::string error = "Emulated camera: profile " + profile.string() + ": not valid JSON";
+    EXPECT_NE(run.errors.find(error), std::string::npos) << run.errors;
+    EXPECT_NE(LogFile().find("[T] ERROR:   " + error), std::string::npos) << LogFile();
+}
+
 } // namespace
