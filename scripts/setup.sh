@@ -10,7 +10,7 @@ packages=(
   libargtable2-dev libplist-dev libutfcpp-dev libusb-1.0-0-dev libudev-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libpugixml-dev
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libgl-dev
-  libsystemd-dev fonts-ipafont-gothic fonts-dejavu-core
+  libsystemd-dev libxcb1-dev fonts-ipafont-gothic fonts-dejavu-core
   umockdev libumockdev-dev
   clang libclang-rt-14-dev
   python3 python3-botocore

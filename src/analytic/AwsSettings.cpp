@@ -1,6 +1,7 @@
 #include "analytic/AwsSettings.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/bundle/PropertyListDepth.h"
 #include "platform/files/RegularFile.h"
 #include "platform/log/Diagnostics.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace corvane::analytic {
@@ -58,9 +60,11 @@ std::optional<std::filesystem::path> AwsSettings::SettingsFile(const std::filesy
 
 AwsSettings AwsSettings::Read(const std::filesystem::path& file)
 {
-    const auto data = platform::ReadRegularFile(file, platform::FollowLinks::Yes);
+    const auto data = platform::ReadRegularFile(file, platform::FollowLinks::Yes, platform::kPropertyListLimit);
     if (!data)
         throw std::runtime_error("no such file");
+    if (platform::NestsDeeperThan(*data))
+        throw std::runtime_error("nested deeper than " + std::to_string(platform::kPropertyListDepthLimit) + " levels");
     plist_t root = nullptr;
     plist_from_memory(data->data(), static_cast<uint32_t>(data->size()), &root);
     const PlistPtr owned(root);

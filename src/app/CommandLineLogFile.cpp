@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <system_error>
 
 namespace corvane::app {
 
@@ -39,16 +40,32 @@ std::filesystem::path CommandLineLogDirectory()
     return directory.empty() ? kLogDirectory : directory;
 }
 
+namespace {
+
+struct StateFolder {
+    // The folder that must already be there: the home, or the parent of
+    // XDG_STATE_HOME.
+    std::filesystem::path anchor;
+    std::filesystem::path log;
+};
+
+std::optional<StateFolder> FindStateFolder()
+{
+    const std::filesystem::path state = Variable("XDG_STATE_HOME");
+    if (state.is_absolute())
+        return StateFolder{state.parent_path(), state / kLogFolderName};
+    const auto home = HomeDirectory();
+    if (home.empty())
+        return std::nullopt;
+    return StateFolder{home, home / ".local" / "state" / kLogFolderName};
+}
+
+} // namespace
+
 std::filesystem::path UserStateLogDirectory()
 {
-    std::filesystem::path state = Variable("XDG_STATE_HOME");
-    if (!state.is_absolute()) {
-        const auto home = HomeDirectory();
-        if (home.empty())
-            return {};
-        state = home / ".local" / "state";
-    }
-    return state / kLogFolderName;
+    const auto folder = FindStateFolder();
+    return folder ? folder->log : std::filesystem::path();
 }
 
 void CreatePrivateDirectories(const std::filesystem::path& directory)
@@ -74,11 +91,14 @@ std::optional<util::OpenedLogFile> CommandLineLogFile()
 {
     if (auto file = UsableLogFile(CommandLineLogDirectory(), geteuid()))
         return file;
-    const auto fallback = UserStateLogDirectory();
-    if (fallback.empty())
+    const auto fallback = FindStateFolder();
+    // A service account's home may not exist (/nonexistent): nothing is
+    // made there, and the run goes on without a log file.
+    std::error_code error;
+    if (!fallback || !std::filesystem::is_directory(fallback->anchor, error))
         return std::nullopt;
-    CreatePrivateDirectories(fallback);
-    return UsableLogFile(fallback, geteuid());
+    CreatePrivateDirectories(fallback->log);
+    return UsableLogFile(fallback->log, geteuid());
 }
 
 } // namespace corvane::app

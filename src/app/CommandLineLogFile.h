@@ -34,8 +34,9 @@ void CreatePrivateDirectories(const std::filesystem::path& directory);
 std::optional<util::OpenedLogFile> UsableLogFile(const std::filesystem::path& directory, uid_t user);
 
 // The log file of this run: in the command-line log folder when it is usable,
-// otherwise in the user's state folder (created when missing); nothing when
-// neither is.
+// otherwise in the user's state folder (created when missing, but only below
+// a home, or a parent of XDG_STATE_HOME, that exists); nothing when neither
+// is.
 std::optional<util::OpenedLogFile> CommandLineLogFile();
 
 } // namespace corvane::app

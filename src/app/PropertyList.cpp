@@ -1,8 +1,11 @@
 #include "app/PropertyList.h"
 
+#include "platform/bundle/PropertyListDepth.h"
+#include "platform/files/RegularFile.h"
+#include "platform/log/Diagnostics.h"
+
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -11,6 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace corvane::app {
 
@@ -100,6 +106,8 @@ QVariant ToVariant(plist_t node)
 
 QVariant ParsePropertyList(const QByteArray& data)
 {
+    if (platform::NestsDeeperThan(std::string_view(data.constData(), static_cast<std::size_t>(data.size()))))
+        return {};
     plist_t root = nullptr;
     plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
     if (!root)
@@ -110,10 +118,20 @@ QVariant ParsePropertyList(const QByteArray& data)
 
 QVariant ReadPropertyList(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::string name = path.toStdString();
+    try {
+        const auto data = platform::ReadRegularFile(name, platform::FollowLinks::Yes, platform::kPropertyListLimit);
+        if (!data)
+            return {};
+        if (platform::NestsDeeperThan(*data))
+            throw std::runtime_error("is nested deeper than " + std::to_string(platform::kPropertyListDepthLimit) +
+                                     " levels");
+        return ParsePropertyList(QByteArray::fromStdString(*data));
+    } catch (const std::runtime_error& error) {
+        platform::ReportDiagnostic(platform::DiagnosticLevel::Error,
+                                   "Unable to read the property list " + name + ": it " + error.what() + ".");
         return {};
-    return ParsePropertyList(file.readAll());
+    }
 }
 
 } // namespace corvane::app

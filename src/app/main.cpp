@@ -32,9 +32,10 @@ int main(int argc, char* argv[])
     using namespace corvane;
 
     const platform::StandardStreams streams = platform::SecureStandardStreams();
-    const platform::Bundle bundle = platform::Bundle::Main();
-    const std::string version = bundle.InfoString("CFBundleShortVersionString").value_or("0.0");
-    const std::string build = bundle.InfoString("CFBundleVersion").value_or("0");
+    // Read once: a dictionary that cannot be read is reported once.
+    const auto info = platform::Bundle::Main().Info();
+    const std::string version = (info ? info->String("CFBundleShortVersionString") : std::nullopt).value_or("0.0");
+    const std::string build = (info ? info->String("CFBundleVersion") : std::nullopt).value_or("0");
 
     app::CreatePrivateDirectories(app::CommandLineLogDirectory());
 
@@ -45,8 +46,9 @@ int main(int argc, char* argv[])
 
     std::string usage;
     if (options.GetOption("help", usage)) {
-        // Fleet jobs and servers have no display to show an alert on.
-        if (frontend::HasUsableDisplay())
+        // Fleet jobs and servers have no display to show an alert on, and
+        // one drawn off screen nobody could dismiss.
+        if (frontend::HasVisibleDisplay())
             frontend::ShowUsageAlert(argc, argv, usage);
         else
             std::cout << usage << std::endl;

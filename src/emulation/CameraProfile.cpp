@@ -1,13 +1,12 @@
 #include "emulation/CameraProfile.h"
 
+#include "platform/files/RegularFile.h"
 #include "product/CameraImages.h"
 #include "product/UsbIds.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace corvane::emulation {
@@ -261,10 +260,10 @@ std::vector<CameraProfile> ParseProfile(const std::string& text)
 
 std::vector<CameraProfile> LoadProfile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    return ParseProfile(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    const auto text = platform::ReadRegularFile(path, platform::FollowLinks::Yes, kProfileLimit);
+    if (!text)
+        throw std::runtime_error("no such file");
+    return ParseProfile(*text);
 }
 
 } // namespace corvane::emulation

@@ -84,6 +84,13 @@ std::vector<std::uint8_t> MakeEeprom(std::uint16_t signature, std::uint8_t major
 // camera is optional and defaults to CameraProfile(). Throws
 // std::runtime_error with the reason when the text is not a valid profile.
 std::vector<CameraProfile> ParseProfile(const std::string& json);
+
+// A profile describes its cameras' EEPROM by its fields, not its bytes: a
+// few kilobytes.
+inline constexpr std::size_t kProfileLimit = 1u << 20;
+
+// As ParseProfile, from a regular file of at most kProfileLimit bytes; the
+// reason of a refused file is thrown as well.
 std::vector<CameraProfile> LoadProfile(const std::filesystem::path& path);
 
 } // namespace corvane::emulation

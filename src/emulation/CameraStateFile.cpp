@@ -25,7 +25,7 @@ CameraStateFile::CameraStateFile(std::filesystem::path path) : path_(std::move(p
 
 void CameraStateFile::Load()
 {
-    const auto text = platform::ReadRegularFile(path_, platform::FollowLinks::No);
+    const auto text = platform::ReadRegularFile(path_, platform::FollowLinks::No, kStateFileLimit);
     states_ = text ? ParseCameraStates(*text) : CameraStates{};
 }
 

@@ -3,12 +3,16 @@
 #include "emulation/CameraStateJson.h"
 #include "platform/files/FileDescriptor.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 
 namespace corvane::emulation {
+
+// Each camera takes some 130 KiB (its EEPROM in hex digits): room for dozens.
+inline constexpr std::size_t kStateFileLimit = 8u << 20;
 
 // Keeps the virtual cameras' firmware and EEPROM in a JSON file across runs,
 // by serial number, so that an update in one process is seen by the next.

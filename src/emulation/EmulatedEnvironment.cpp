@@ -2,7 +2,6 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/clock/Clock.h"
-#include "platform/files/RegularFile.h"
 #include "platform/log/Diagnostics.h"
 
 #include <charconv>
@@ -40,14 +39,6 @@ void InstallTimeScale()
     platform::SetClock(std::make_shared<platform::ScaledClock>(factor));
 }
 
-std::vector<CameraProfile> ReadProfile(const std::filesystem::path& path)
-{
-    const auto text = platform::ReadRegularFile(path, platform::FollowLinks::Yes);
-    if (!text)
-        throw std::runtime_error("no such file");
-    return ParseProfile(*text);
-}
-
 } // namespace
 
 std::optional<std::filesystem::path> ResolveProfile(const std::string& nameOrPath)
@@ -72,7 +63,7 @@ std::shared_ptr<EmulatedUsbHost> CreateHostFromEnvironment()
                                    "Emulated camera: no profile named \"" + profile + "\".");
     } else {
         try {
-            for (auto& camera : ReadProfile(*path)) {
+            for (auto& camera : LoadProfile(*path)) {
                 cameras.push_back(std::make_shared<VirtualCamera>(std::move(camera)));
                 cameras.back()->KeepRequests(false);
             }

@@ -33,7 +33,7 @@ constexpr std::array<std::uint8_t, 8> kInitiate{0x01, 0x00, 0x00, 0x01, 0x00, 0x
 constexpr std::array<std::uint8_t, 8> kFinalize{0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 constexpr std::array<std::uint8_t, 4> kReboot{0x01, 0x00, 0x00, 0x00};
 
-constexpr std::size_t kMaxImageSize = 16 * 1024 * 1024;
+constexpr std::size_t kMaxImageSize = product::kFlashBytes;
 constexpr std::size_t kMaxVersionText = 32;
 using product::kFirmwareTag;
 using product::kFirmwareVersionEnd;

@@ -2,13 +2,17 @@
 
 #include "fwupdate/ImageDigests.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/files/RegularFile.h"
+#include "product/CameraImages.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <stdexcept>
 
 namespace corvane::fwupdate {
 
@@ -39,7 +43,13 @@ struct ResourceImageProvider::Impl {
     bool Verified(const std::filesystem::path& resources, const std::string& fileName, const Bytes& bytes)
     {
         const auto list = resources / kImageDigestsFileName;
-        const auto digests = ReadImageDigests(list);
+        std::optional<std::map<std::string, std::string>> digests;
+        try {
+            digests = ReadImageDigests(list);
+        } catch (const std::runtime_error& error) {
+            return Fail("Unable to read the firmware image digest list " + list.string() + ": " + error.what() +
+                        "; the image " + fileName + " is not used.");
+        }
         if (!digests)
             return Fail("Unable to read the firmware image digest list " + list.string() + "; the image " + fileName +
                         " is not used.");
@@ -54,24 +64,6 @@ struct ResourceImageProvider::Impl {
     }
 };
 
-namespace {
-
-std::optional<Bytes> ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in.tellg();
-    if (!in || size < 0)
-        return std::nullopt;
-    Bytes bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (!in)
-        return std::nullopt;
-    return bytes;
-}
-
-} // namespace
-
 ResourceImageProvider::ResourceImageProvider(const std::string& name) : impl_(std::make_unique<Impl>())
 {
     impl_->name = name;
@@ -83,20 +75,23 @@ bool ResourceImageProvider::Open()
 {
     const platform::Bundle bundle = platform::Bundle::Main();
     const std::string fileName = impl_->name + ".bin";
-    const auto path = bundle.PathForResource(impl_->name, "bin");
-    if (!path)
-        return impl_->Fail("Unable to find firmware image " + (bundle.ResourceDir() / fileName).string() + ".");
-    auto bytes = ReadWholeFile(path->string());
+    const auto path = bundle.ResourceDir() / fileName;
+    std::optional<Bytes> bytes;
+    try {
+        bytes = platform::ReadRegularFileBytes(path, platform::FollowLinks::Yes, product::kFlashBytes);
+    } catch (const std::runtime_error& error) {
+        return impl_->Fail("Unable to read firmware image " + path.string() + ": it " + error.what() + ".");
+    }
     if (!bytes)
-        return impl_->Fail("Unable to read firmware image " + path->string() + ".");
+        return impl_->Fail("Unable to find firmware image " + path.string() + ".");
     if (bytes->empty())
-        return impl_->Fail("Firmware image " + path->string() + " is empty.");
+        return impl_->Fail("Firmware image " + path.string() + " is empty.");
     if (!impl_->Verified(bundle.ResourceDir(), fileName, *bytes))
         return false;
     impl_->lastFailure.clear();
     impl_->length = bytes->size();
     impl_->data = std::make_shared<const Bytes>(std::move(*bytes));
-    impl_->path = path->string();
+    impl_->path = path.string();
     return true;
 }
 

@@ -14,6 +14,10 @@ namespace corvane::product {
 // the virtual camera takes them, and the image tool, the tests and the
 // benchmarks write them with the functions below.
 
+// The camera's firmware flash. No image it takes is larger, so no image file
+// larger than this is ever read (the EEPROM's S-records are far smaller).
+inline constexpr std::size_t kFlashBytes = 16u << 20;
+
 // The main firmware: the six-byte tag, the processor's code, and somewhere
 // in it the version text between the marker and '>'.
 inline constexpr std::string_view kFirmwareTag = "AIT842";

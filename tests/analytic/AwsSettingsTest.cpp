@@ -4,8 +4,10 @@
 #include "support/UploadSettings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <stdexcept>
+#include <string>
 
 using corvane::analytic::AwsSettings;
 using corvane::test::ScopedEnv;
@@ -63,6 +65,14 @@ TEST(AwsSettings, OneFileGivesEveryValueTheNamedBeforeTheSystemBeforeTheBundle)
     EXPECT_EQ(settings.sessionToken, "session");
 }
 
+std::string Nested(int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += "<array>";
+    return text;
+}
+
 TEST(AwsSettings, AnIncompleteFileGivesNothingAndSaysWhy)
 {
     TempDir dir;
@@ -77,8 +87,8 @@ TEST(AwsSettings, AnIncompleteFileGivesNothingAndSaysWhy)
     for (const auto& c :
          {Case{noSecret.PropertyList(), "no SecretAccessKey"}, Case{noRegion.PropertyList(), "no Region"},
           Case{"<plist><array/></plist>", "not a property list dictionary"},
-          Case{"<plist><dict><key>AccessKeyId</key><integer>1</integer></dict></plist>",
-               "AccessKeyId is not a text"}}) {
+          Case{"<plist><dict><key>AccessKeyId</key><integer>1</integer></dict></plist>", "AccessKeyId is not a text"},
+          Case{"<plist>" + Nested(100000), "nested deeper than 32 levels"}}) {
         const auto path = dir.Write("settings.plist", c.contents);
         try {
             AwsSettings::Read(path);
@@ -87,6 +97,10 @@ TEST(AwsSettings, AnIncompleteFileGivesNothingAndSaysWhy)
             EXPECT_EQ(error.what(), c.reason);
         }
     }
+
+    const auto pipe = dir / "pipe.plist";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_THROW(AwsSettings::Read(pipe), std::runtime_error) << "refused, not waited on";
 
     ScopedEnv env;
     env.Set("CORVA_UPLOAD_SETTINGS", (dir / "missing.plist").string());

@@ -167,6 +167,19 @@ TEST_F(LogLocation, NoUsableFolderGivesNoPath)
     EXPECT_FALSE(CommandLineLogFile());
 }
 
+TEST_F(LogLocation, NothingIsMadeBelowAHomeThatIsNotThere)
+{
+    fs::create_directories(dir / "tmp");
+    dir.Write("tmp/CorvaFWUpdate", "a file\n");
+    env.Unset("XDG_STATE_HOME");
+    env.Set("HOME", (dir / "nonexistent").string());
+    EXPECT_FALSE(CommandLineLogFile());
+    EXPECT_FALSE(fs::exists(dir / "nonexistent"));
+    env.Set("XDG_STATE_HOME", (dir / "nonexistent" / "state").string());
+    EXPECT_FALSE(CommandLineLogFile());
+    EXPECT_FALSE(fs::exists(dir / "nonexistent"));
+}
+
 TEST_F(LogLocation, TheStateFolderDefaultsToTheHomeFolder)
 {
     env.Set("HOME", (dir / "home").string());

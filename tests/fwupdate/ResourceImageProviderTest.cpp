@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,7 +121,8 @@ TEST_F(ResourceImageProviderTest, MissingOrEmptyResourceCannotBeOpenedAndSaysWhy
     EXPECT_EQ(log.Entries(), (std::vector<LogEntry>{
                                  missing,
                                  missing,
-                                 missing,
+                                 {LogLevel::Error, "Unable to read firmware image " + Resources() +
+                                                       "/VIDEO.bin: it is a directory, not a regular file."},
                                  {LogLevel::Error, "Firmware image " + Resources() + "/EEPROM.bin is empty."},
                              }));
 }
@@ -133,6 +136,10 @@ TEST_F(ResourceImageProviderTest, AnImageIsUsedOnlyAsItsDigestListGivesIt)
     const std::string unlisted = "Firmware image VIDEO.bin is not in the digest list " + list + "; it is not used.";
     const std::string unreadable =
         "Unable to read the firmware image digest list " + list + "; the image VIDEO.bin is not used.";
+    const auto malformed = [&list](int line) {
+        return "Unable to read the firmware image digest list " + list + ": line " + std::to_string(line) +
+               " is not a SHA-256 digest followed by a file name; the image VIDEO.bin is not used.";
+    };
     const std::string zeroed = "AIT842" + std::string(20, '\0');
     const std::string digest = Sha256Text(ToBytes("AIT842 image"));
     struct Case {
@@ -146,9 +153,11 @@ TEST_F(ResourceImageProviderTest, AnImageIsUsedOnlyAsItsDigestListGivesIt)
         {"truncated", "AIT842 ima", digest + "  VIDEO.bin\n", damaged},
         {"not listed", "AIT842 image", digest + "  EEPROM.bin\n", unlisted},
         {"listed under another case", "AIT842 image", digest + "  video.bin\n", unlisted},
-        {"digest in upper case", "AIT842 image", Upper(digest) + "  VIDEO.bin\n", unreadable},
-        {"a line without a name", "AIT842 image", digest + "  \n", unreadable},
-        {"one blank", "AIT842 image", digest + " VIDEO.bin\n", unreadable},
+        {"a line without a name", "AIT842 image", digest + "  EEPROM.bin\n" + digest + "  \n", malformed(2)},
+        {"one blank", "AIT842 image", "\n" + digest + " VIDEO.bin\n", malformed(2)},
+        {"a digest too short", "AIT842 image", digest.substr(1) + "  VIDEO.bin\n", malformed(1)},
+        {"a comment", "AIT842 image", "# images\n" + digest + "  VIDEO.bin\n", malformed(1)},
+        {"a bad escape", "AIT842 image", "\\" + digest + "  VIDEO\\x.bin\n", malformed(1)},
     };
     for (const auto& c : cases) {
         bundle_.Write("Resources/VIDEO.bin", c.image);
@@ -188,6 +197,38 @@ TEST_F(ResourceImageProviderTest, TheSameReasonIsLoggedOnceUntilAnOpenSucceeds)
     std::filesystem::remove(bundle_ / "Resources/VIDEO.bin");
     EXPECT_FALSE(provider.Open());
     EXPECT_EQ(log.Entries().size(), 2u);
+}
+
+TEST(ImageDigests, EveryFormShaSumWritesIsRead)
+{
+    TempDir dir;
+    const std::string digest = Sha256Text(ToBytes("abc"));
+    const std::string other = Sha256Text(ToBytes(""));
+    struct Case {
+        const char* what;
+        std::string list;
+        std::map<std::string, std::string> digests;
+    };
+    const Case cases[] = {
+        {"text mode", digest + "  VIDEO.bin\n", {{"VIDEO.bin", digest}}},
+        {"binary mode (-b)",
+         digest + " *VIDEO.bin\n" + other + " *EEPROM.bin\n",
+         {{"VIDEO.bin", digest}, {"EEPROM.bin", other}}},
+        {"CR LF and blank lines",
+         "\r\n" + digest + "  VIDEO.bin\r\n\r\n  \n" + other + "  EEPROM.bin\r\n",
+         {{"VIDEO.bin", digest}, {"EEPROM.bin", other}}},
+        {"upper-case digits", Upper(digest) + "  VIDEO.bin\n", {{"VIDEO.bin", digest}}},
+        {"no line end at the end", digest + "  VIDEO.bin", {{"VIDEO.bin", digest}}},
+        {"tagged (--tag)", "SHA256 (VIDEO.bin) = " + digest + "\n", {{"VIDEO.bin", digest}}},
+        {"escaped name", "\\" + digest + "  a\\\\b\\nc.bin\n", {{"a\\b\nc.bin", digest}}},
+        {"a name with blanks", digest + "  VIDEO 2.bin\n", {{"VIDEO 2.bin", digest}}},
+        {"empty", "", {}},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir.Write("SHA256SUMS", c.list);
+        EXPECT_EQ(corvane::fwupdate::ReadImageDigests(path), c.digests) << c.what;
+    }
+    EXPECT_EQ(corvane::fwupdate::ReadImageDigests(dir / "absent"), std::nullopt);
 }
 
 TEST(ImageDigests, Sha256OfKnownTexts)

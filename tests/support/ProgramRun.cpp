@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,10 +47,13 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     return pointers;
 }
 
-int Wait(pid_t pid)
+int Wait(pid_t pid, long* peakResidentKiB = nullptr)
 {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+    if (peakResidentKiB)
+        *peakResidentKiB = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -154,7 +158,7 @@ ProgramRun StartedProgram::Finish(std::chrono::seconds limit)
             throw std::runtime_error(name_ + " did not end in time; output so far:\n" + output);
         }
     }
-    run_.status = Wait(pid_);
+    run_.status = Wait(pid_, &run_.peakResidentKiB);
     pid_ = -1;
     return run_;
 }

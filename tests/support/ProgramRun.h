@@ -15,6 +15,8 @@ struct ProgramRun {
     std::string errors;
     // The exit status, or -1 when the program was ended by a signal.
     int status = -1;
+    // The largest resident set the program had, in KiB.
+    long peakResidentKiB = 0;
 };
 
 // Environment changes for a program: a value to set, or nothing to remove.

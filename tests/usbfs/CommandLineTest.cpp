@@ -71,10 +71,10 @@ TEST_F(UsbfsTest, CommandLineUpdatesTheCameraThroughItsVideoNodeAndReportsItsNew
     const auto update = RunProgram("--silentupdate");
     EXPECT_EQ(update.status, 0) << update.output;
     EXPECT_EQ(Count(update.output, "Update successful."), 1u) << update.output;
-    ASSERT_TRUE(Await([&] {
-        testbed->Sync();
-        return !testbed->DeviceNode(camera).empty() && camera.Stage() == corvane::test::EnumerationStage::Bound;
-    })) << "the camera comes back from its last reboot, its driver bound";
+    // The update ends right after the camera's last reboot: until its hub
+    // notices, it is still shown as it was.
+    ASSERT_TRUE(Await([&] { return testbed->IsBound(camera); }))
+        << "the camera comes back from its last reboot, its driver bound";
     EXPECT_EQ(camera.Camera().RunningFirmware(), (FirmwareVersion{2, 6, 5012}));
 
     const auto after = RunProgram("--versioninfo");

@@ -188,6 +188,20 @@ std::string UsbfsTestbed::VideoNode(const UsbfsCamera& camera)
     return "";
 }
 
+bool UsbfsTestbed::IsBound(UsbfsCamera& camera)
+{
+    std::lock_guard lock(mutex_);
+    SyncLocked();
+    for (const auto& entry : entries_) {
+        if (entry->adapter.get() != &camera)
+            continue;
+        const std::uint64_t connection = camera.Camera().Connection();
+        return connection != 0 && connection == entry->connection && !entry->devnode.empty() &&
+               camera.Stage() == EnumerationStage::Bound;
+    }
+    return false;
+}
+
 void UsbfsTestbed::SyncVideo(Entry& entry)
 {
     const auto video = entry.adapter->VideoNode();

@@ -74,6 +74,11 @@ public:
     std::string DeviceNode(const UsbfsCamera& camera);
     // Its video node in /dev ("" when it has none).
     std::string VideoNode(const UsbfsCamera& camera);
+    // Whether sysfs shows the camera as it is now: attached, enumerated under
+    // its present connection and bound to its driver. A camera that has just
+    // left (a reboot) still has its node and stage until its hub notices, so
+    // those alone do not tell that it came back.
+    bool IsBound(UsbfsCamera& camera);
 
 private:
     using TimePoint = std::chrono::steady_clock::time_point;

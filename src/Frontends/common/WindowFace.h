@@ -5,13 +5,16 @@
 namespace corvane::frontend {
 
 // Whether a window can be shown. With QT_QPA_PLATFORM unset, a Wayland or X
-// display must be named (WAYLAND_DISPLAY, DISPLAY); "xcb" and "wayland" need
-// theirs; any other platform chosen there (offscreen, eglfs, ...) draws
-// without a display server.
+// display must be named (WAYLAND_DISPLAY, DISPLAY) and answer; "xcb" and
+// "wayland" need theirs to answer; any other platform chosen there
+// (offscreen, eglfs, ...) draws without a display server.
 bool HasUsableDisplay();
+// Whether a person can see what is shown: a usable display that is not
+// drawn off screen ("offscreen", "minimal").
+bool HasVisibleDisplay();
 
 // Shows the usage text in an informational alert and returns once the user
-// has dismissed it. Needs a usable display.
+// has dismissed it. Needs a visible display.
 void ShowUsageAlert(int argc, char* argv[], const std::string& usage);
 
 // The window face: runs the application loop on the main thread and returns

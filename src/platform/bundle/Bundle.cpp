@@ -1,8 +1,9 @@
 #include "platform/bundle/Bundle.h"
 
-#include "platform/bundle/InfoDictionary.h"
+#include "platform/log/Diagnostics.h"
 
 #include <cstdlib>
+#include <stdexcept>
 #include <system_error>
 
 namespace corvane::platform {
@@ -54,15 +55,27 @@ std::optional<std::filesystem::path> Bundle::PathForResource(std::string_view na
                         (std::string(name) + "." + std::string(type)));
 }
 
+std::optional<InfoDictionary> Bundle::Info() const
+{
+    const auto path = root_ / "Info.plist";
+    try {
+        return InfoDictionary::Read(path);
+    } catch (const std::runtime_error& error) {
+        ReportDiagnostic(DiagnosticLevel::Error,
+                         "Unable to read the information dictionary " + path.string() + ": it " + error.what() + ".");
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> Bundle::InfoString(const std::string& key) const
 {
-    const auto info = InfoDictionary::Read(root_ / "Info.plist");
+    const auto info = Info();
     return info ? info->String(key) : std::nullopt;
 }
 
 std::optional<bool> Bundle::InfoBool(const std::string& key) const
 {
-    const auto info = InfoDictionary::Read(root_ / "Info.plist");
+    const auto info = Info();
     return info ? info->Bool(key) : std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/bundle/InfoDictionary.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +29,9 @@ public:
     std::optional<std::filesystem::path> PathForResource(std::string_view name, std::string_view type,
                                                          std::string_view localization) const;
 
+    // The information dictionary; nothing when there is none, or when it
+    // cannot be read, which is reported naming the file.
+    std::optional<InfoDictionary> Info() const;
     // Values of the information dictionary; nothing when the key is missing,
     // of another type, or the dictionary cannot be read.
     std::optional<std::string> InfoString(const std::string& key) const;

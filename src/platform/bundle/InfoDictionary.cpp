@@ -1,11 +1,13 @@
 #include "platform/bundle/InfoDictionary.h"
 
+#include "platform/bundle/PropertyListDepth.h"
+#include "platform/files/RegularFile.h"
+
 #include <plist/plist.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace corvane::platform {
@@ -23,7 +25,7 @@ InfoDictionary::InfoDictionary(std::shared_ptr<const Root> root) : root_(std::mo
 
 std::optional<InfoDictionary> InfoDictionary::Parse(std::string_view data)
 {
-    if (data.empty() || data.size() > std::numeric_limits<std::uint32_t>::max())
+    if (data.empty() || data.size() > std::numeric_limits<std::uint32_t>::max() || NestsDeeperThan(data))
         return std::nullopt;
     plist_t node = nullptr;
     plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &node);
@@ -37,11 +39,15 @@ std::optional<InfoDictionary> InfoDictionary::Parse(std::string_view data)
 
 std::optional<InfoDictionary> InfoDictionary::Read(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto data = ReadRegularFile(path, FollowLinks::Yes, kPropertyListLimit);
+    if (!data)
         return std::nullopt;
-    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return Parse(data);
+    if (NestsDeeperThan(*data))
+        throw std::runtime_error("is nested deeper than " + std::to_string(kPropertyListDepthLimit) + " levels");
+    auto dictionary = Parse(*data);
+    if (!dictionary)
+        throw std::runtime_error("is not a property list dictionary");
+    return dictionary;
 }
 
 std::optional<std::string> InfoDictionary::String(const std::string& key) const

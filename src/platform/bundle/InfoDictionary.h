@@ -12,9 +12,11 @@ namespace corvane::platform {
 // root is a dictionary.
 class InfoDictionary {
 public:
-    // Nothing when the data is no property list or its root no dictionary.
+    // Nothing when the data is no property list, nests too deep to read, or
+    // its root is no dictionary.
     static std::optional<InfoDictionary> Parse(std::string_view data);
-    // As Parse, and nothing when the file cannot be read.
+    // Nothing when the file does not exist. Throws std::runtime_error with
+    // the reason when it is no regular file, is too large, or does not parse.
     static std::optional<InfoDictionary> Read(const std::filesystem::path& path);
 
     // Nothing when the key is missing or holds another type.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -71,9 +72,23 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-} // namespace
+std::string SizeText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0)
+        return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+    if (bytes >= kKiB && bytes % kKiB == 0)
+        return std::to_string(bytes / kKiB) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
 
-std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, FollowLinks links)
+[[noreturn]] void RefuseSize(std::size_t limit)
+{
+    throw std::runtime_error("is larger than " + SizeText(limit) + ", more than such a file ever holds");
+}
+
+template <typename Buffer>
+std::optional<Buffer> ReadWhole(const std::filesystem::path& path, FollowLinks links, std::size_t limit)
 {
     const auto kind = KindAt(path, links);
     if (!kind)
@@ -91,7 +106,12 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, Fo
         Fail(errno);
     if (!S_ISREG(info.st_mode))
         Refuse(info.st_mode);
-    std::string text;
+    // Refused before a byte is read; the count read is checked as well, as
+    // the size of a kernel attribute file says nothing of its contents.
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > limit)
+        RefuseSize(limit);
+    Buffer contents;
+    contents.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t count = read(file.get(), buffer, sizeof buffer);
@@ -100,9 +120,24 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, Fo
         if (count < 0)
             Fail(errno);
         if (count == 0)
-            return text;
-        text.append(buffer, static_cast<std::size_t>(count));
+            return contents;
+        if (static_cast<std::size_t>(count) > limit - contents.size())
+            RefuseSize(limit);
+        contents.insert(contents.end(), buffer, buffer + count);
     }
+}
+
+} // namespace
+
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, FollowLinks links, std::size_t limit)
+{
+    return ReadWhole<std::string>(path, links, limit);
+}
+
+std::optional<std::vector<unsigned char>> ReadRegularFileBytes(const std::filesystem::path& path, FollowLinks links,
+                                                               std::size_t limit)
+{
+    return ReadWhole<std::vector<unsigned char>>(path, links, limit);
 }
 
 FileDescriptor ReplaceRegularFile(const std::filesystem::path& path, const std::string& text)

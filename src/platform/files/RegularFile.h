@@ -2,24 +2,37 @@
 
 #include "platform/files/FileDescriptor.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::platform {
 
 // Files the program reads and replaces whole, named by the user: only a
 // regular file is read or replaced, so that a folder, a named pipe or a
 // device node given by mistake is refused instead of blocking the program
-// or being overwritten.
+// or being overwritten, and each is read only up to a size no honest file of
+// its kind comes near.
+
+// Limits for the small files the program reads.
+inline constexpr std::size_t kPropertyListLimit = 4u << 20;
+inline constexpr std::size_t kTextListLimit = 1u << 20;
+// A kernel attribute holds a page at most.
+inline constexpr std::size_t kAttributeLimit = 4096;
 
 enum class FollowLinks { Yes, No };
 
 // The file's contents; nothing when it does not exist. Throws
 // std::runtime_error with the reason ("is a directory, not a regular file",
-// "Permission denied", ...) when it exists but cannot be read as a regular
-// file. A symbolic link counts as something else unless links are followed.
-std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, FollowLinks links);
+// "is larger than 1 MiB, ...", "Permission denied", ...) when it exists but
+// cannot be read as a regular file of at most `limit` bytes; a file larger
+// than the limit is refused before it is read. A symbolic link counts as
+// something else unless links are followed.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, FollowLinks links, std::size_t limit);
+std::optional<std::vector<unsigned char>> ReadRegularFileBytes(const std::filesystem::path& path, FollowLinks links,
+                                                               std::size_t limit);
 
 // Writes the text to a new, uniquely named file in the same folder and
 // renames it over `path`, which must be a regular file or not exist. The

@@ -3,15 +3,25 @@
 #include <iostream>
 #include <list>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace corvane::platform {
 
 namespace {
 
+// Messages reported before the first sink came are handed to it: the run's
+// log is set up after the USB host, whose problems (a profile or state file
+// that cannot be used) belong in it too. A few are kept, for a process that
+// never attaches one.
+constexpr std::size_t kMostEarlyMessages = 32;
+
 struct Sinks {
     std::mutex mutex;
     // A list, so that the entries stay where they are while others come and go.
     std::list<DiagnosticSink> attached;
+    bool everAttached = false;
+    std::vector<std::pair<DiagnosticLevel, std::string>> early;
 };
 
 // Never destroyed: a USB host may still report while the process's statics go.
@@ -31,6 +41,8 @@ void ReportDiagnostic(DiagnosticLevel level, const std::string& text)
         std::cerr << text << std::endl;
     if (!sinks.attached.empty())
         sinks.attached.back()(level, text);
+    else if (!sinks.everAttached && sinks.early.size() < kMostEarlyMessages)
+        sinks.early.emplace_back(level, text);
 }
 
 DiagnosticSinkScope::DiagnosticSinkScope(DiagnosticSink sink)
@@ -38,6 +50,11 @@ DiagnosticSinkScope::DiagnosticSinkScope(DiagnosticSink sink)
     Sinks& sinks = AllSinks();
     std::lock_guard lock(sinks.mutex);
     sink_ = &sinks.attached.emplace_back(std::move(sink));
+    if (!std::exchange(sinks.everAttached, true)) {
+        for (const auto& [level, text] : sinks.early)
+            (*sink_)(level, text);
+        sinks.early.clear();
+    }
 }
 
 DiagnosticSinkScope::~DiagnosticSinkScope()

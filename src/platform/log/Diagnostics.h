@@ -21,7 +21,8 @@ using DiagnosticSink = std::function<void(DiagnosticLevel, const std::string&)>;
 void ReportDiagnostic(DiagnosticLevel level, const std::string& text);
 
 // Hands the diagnostics to the sink from construction until the object goes;
-// of several, the one attached last receives them. The sink is called under
+// of several, the one attached last receives them. The first sink of the
+// process is handed at once the messages reported before it (a few dozen). The sink is called under
 // a lock of its own and must not report diagnostics itself.
 class DiagnosticSinkScope {
 public:

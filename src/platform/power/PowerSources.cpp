@@ -1,29 +1,64 @@
 #include "platform/power/PowerSources.h"
 
+#include "platform/files/RegularFile.h"
+#include "platform/log/Diagnostics.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace corvane::platform::power {
 
 namespace {
 
-// The first line of an attribute file, empty when it cannot be read.
-std::string ReadAttribute(const std::filesystem::path& entry, const char* attribute)
+constexpr int kFullCapacity = 100;
+
+// The first line of an attribute file; nothing when it is missing or cannot
+// be read.
+std::optional<std::string> ReadAttribute(const std::filesystem::path& entry, const char* attribute)
 {
-    std::ifstream in(entry / attribute);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    const auto path = entry / attribute;
+    try {
+        auto text = ReadRegularFile(path, FollowLinks::Yes, kAttributeLimit);
+        if (!text)
+            return std::nullopt;
+        text->erase(std::min(text->find('\n'), text->size()));
+        return text;
+    } catch (const std::runtime_error& error) {
+        ReportDiagnostic(DiagnosticLevel::Error, "Unable to read the power-supply attribute " + path.string() +
+                                                     ": it " + error.what() + "; it counts as not reported.");
+        return std::nullopt;
+    }
 }
 
-std::int16_t ParseCapacity(const std::string& text)
+std::optional<int> ParseNumber(const std::optional<std::string>& text)
 {
-    std::int16_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() ? value : 0;
+    int value = 0;
+    if (!text)
+        return std::nullopt;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (ec != std::errc() || end != text->data() + text->size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> ParseCapacity(const std::optional<std::string>& text)
+{
+    const auto value = ParseNumber(text);
+    if (!value || *value < 0 || *value > kFullCapacity)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> ParseOnline(const std::optional<std::string>& text)
+{
+    const auto value = ParseNumber(text);
+    if (!value)
+        return std::nullopt;
+    // USB Type-C ports report 2 when online with a fixed supply.
+    return *value != 0;
 }
 
 } // namespace
@@ -47,9 +82,10 @@ std::vector<PowerSource> CopyPowerSources(const std::filesystem::path& directory
             continue;
         PowerSource source;
         source.name = it->path().filename().string();
-        source.type = ReadAttribute(it->path(), "type");
-        source.currentCapacity = ParseCapacity(ReadAttribute(it->path(), "capacity"));
-        source.isCharging = ReadAttribute(it->path(), "status") == "Charging";
+        source.type = ReadAttribute(it->path(), "type").value_or("");
+        source.status = ReadAttribute(it->path(), "status").value_or("");
+        source.capacity = ParseCapacity(ReadAttribute(it->path(), "capacity"));
+        source.online = ParseOnline(ReadAttribute(it->path(), "online"));
         sources.push_back(std::move(source));
     }
     std::ranges::sort(sources, {}, &PowerSource::name);

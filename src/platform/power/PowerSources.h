@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,22 +16,29 @@ inline constexpr const char* kPowerSupplyDirectory = "/sys/class/power_supply";
 std::filesystem::path PowerSupplyDirectory();
 
 // One power source of the host: a mains adapter, a battery, a USB port that
-// feeds it.
+// feeds it. Attributes the source does not report, or that cannot be read,
+// are absent.
 struct PowerSource {
     std::string name;
     // The kernel's type: "Mains", "Battery", "USB", "UPS", ...
     std::string type;
-    // Percent; 0 when the source does not report it.
-    std::int16_t currentCapacity = 0;
-    bool isCharging = false;
+    // "Charging", "Discharging", "Not charging", "Full", "Unknown".
+    std::string status;
+    // Percent, 0 to 100; a value outside that range is no capacity.
+    std::optional<int> capacity;
+    // Whether an adapter or port supplies power.
+    std::optional<bool> online;
 
     bool IsBattery() const { return type == "Battery"; }
+    // A mains adapter, or a USB port of any kind ("USB", "USB_C", "USB_PD", ...).
+    bool IsExternalSupply() const { return type == "Mains" || type.starts_with("USB"); }
 };
 
 // The power sources of the host found in `directory`, in name order. Supplies
 // of attached devices (scope "Device", such as a wireless mouse's battery) are
 // not the host's and are left out. A missing or unreadable directory yields
-// no source.
+// no source. An attribute that is there but no regular file (a named pipe
+// put in a test tree) is reported naming it, and counts as absent.
 std::vector<PowerSource> CopyPowerSources(const std::filesystem::path& directory = PowerSupplyDirectory());
 
 } // namespace corvane::platform::power

@@ -85,6 +85,18 @@ sys.exit(1 if errors else 0)
         return document;
     }
 
+    // A bundle of the test's own, made of links to the staged bundle's files,
+    // so that a test can replace any of them.
+    void UseLinkedBundle()
+    {
+        const std::filesystem::path staged = CORVA_STAGED_BUNDLE;
+        std::filesystem::create_directories(dir / "bundle" / "Resources");
+        std::filesystem::create_symlink(staged / "Info.plist", dir / "bundle" / "Info.plist");
+        for (const auto& entry : std::filesystem::directory_iterator(staged / "Resources"))
+            std::filesystem::create_symlink(entry.path(), dir / "bundle" / "Resources" / entry.path().filename());
+        environment["CORVA_BUNDLE_DIR"] = (dir / "bundle").string();
+    }
+
     std::string LogFile() const { return MaskTimestamps(ReadFile((dir / "log" / "LogFile.log").string())); }
 
     // What the emulated camera holds, as its state file keeps it: the

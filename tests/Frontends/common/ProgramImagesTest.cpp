@@ -23,15 +23,7 @@ const std::string kShippedFirmware = "2.6.5012";
 // changes.
 class ProgramImages : public corvane::test::EmulatedProgram {
 protected:
-    ProgramImages()
-    {
-        const fs::path staged = CORVA_STAGED_BUNDLE;
-        fs::create_directories(Resources());
-        fs::create_symlink(staged / "Info.plist", dir / "bundle" / "Info.plist");
-        for (const auto& entry : fs::directory_iterator(staged / "Resources"))
-            fs::create_symlink(entry.path(), Resources() / entry.path().filename());
-        environment["CORVA_BUNDLE_DIR"] = (dir / "bundle").string();
-    }
+    ProgramImages() { UseLinkedBundle(); }
 
     fs::path Resources() const { return dir / "bundle" / "Resources"; }
 

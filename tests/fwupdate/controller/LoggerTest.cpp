@@ -62,6 +62,21 @@ TEST_F(LoggerTest, FansOutInTheOrderTheSinksWereAdded)
     EXPECT_THAT(*journal_, testing::ElementsAre("a:3:one", "b:3:one", "a:1:two", "b:1:two"));
 }
 
+TEST_F(LoggerTest, MessagesBeforeTheFirstSinkFollowItsFirstMessage)
+{
+    for (int i = 0; i < 40; ++i)
+        logger_.Log(LogLevel::Error, "early " + std::to_string(i));
+    logger_.AddLogProvider(Sink("a"));
+    logger_.AddLogProvider(Sink("b"));
+    logger_.Log(LogLevel::Info, "banner");
+    logger_.Log(LogLevel::Info, "next");
+    ASSERT_EQ(journal_->size(), 2u + 2 * 32 + 2) << "a few dozen are kept";
+    EXPECT_THAT(std::vector<std::string>(journal_->begin(), journal_->begin() + 4),
+                testing::ElementsAre("a:3:banner", "b:3:banner", "a:1:early 0", "b:1:early 0"));
+    EXPECT_THAT(std::vector<std::string>(journal_->end() - 4, journal_->end()),
+                testing::ElementsAre("a:1:early 31", "b:1:early 31", "a:3:next", "b:3:next"));
+}
+
 TEST_F(LoggerTest, FiltersByMaximumDetail)
 {
     logger_.AddLogProvider(Sink("a"));
