@@ -69,7 +69,8 @@ std::filesystem::path KeptChoicesFile()
 KeptChoices ReadKeptChoices(const std::filesystem::path& file, const std::function<void(const std::string&)>& journal)
 {
     try {
-        const std::optional<std::string> text = platform::ReadRegularFile(file, platform::FollowLinks::No);
+        const std::optional<std::string> text =
+            platform::ReadRegularFile(file, platform::FollowLinks::No, platform::kTextListLimit);
         if (!text)
             return {};
         const Json document = Json::parse(*text);

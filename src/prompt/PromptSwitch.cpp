@@ -44,7 +44,7 @@ bool PromptTurnedOn(const std::filesystem::path& file, const std::function<void(
 {
     std::optional<std::string> text;
     try {
-        text = platform::ReadRegularFile(file, platform::FollowLinks::Yes);
+        text = platform::ReadRegularFile(file, platform::FollowLinks::Yes, platform::kTextListLimit);
     } catch (const std::runtime_error& error) {
         journal(file.string() + " cannot be read (" + error.what() + "); the prompt stays off.");
         return false;
