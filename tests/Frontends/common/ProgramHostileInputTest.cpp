@@ -45,6 +45,8 @@ struct HostileCase {
     std::string label;
     std::vector<std::string> arguments;
     Prepare prepare;
+    // A listing whose image cannot be used ends 1: it cannot tell whether the
+    // camera needs an update.
     int status;
     // Written to standard output or standard error; <bundle> and <dir> stand
     // for the test's bundle and folder.
@@ -198,7 +200,7 @@ const HostileCase kFileCases[] = {
     {"DigestListPipe",
      {"--versioninfo"},
      PipeAt(&HostileInput::Resources, "SHA256SUMS"),
-     0,
+     1,
      {"Unable to read the firmware image digest list <bundle>/Resources/SHA256SUMS" + kPipe +
       "; the image VIDEO.bin is not used."}},
     {"InfoPlistPipe",
@@ -224,7 +226,7 @@ const HostileCase kFileCases[] = {
     {"VideoImageOf8GiB",
      {"--versioninfo"},
      SparseAt(&HostileInput::Resources, "VIDEO.bin", 8 * kGiB),
-     0,
+     1,
      {"Unable to read firmware image <bundle>/Resources/VIDEO.bin: it is larger than 16 MiB"}},
     {"ProfileOf2GiB",
      {"--versioninfo"},
@@ -239,7 +241,7 @@ const HostileCase kFileCases[] = {
     {"DigestListOf1GiB",
      {"--versioninfo"},
      SparseAt(&HostileInput::Resources, "SHA256SUMS", kGiB),
-     0,
+     1,
      {"Unable to read the firmware image digest list <bundle>/Resources/SHA256SUMS: it is larger than 1 MiB"}},
     {"InfoPlistNested200000Deep",
      {"--versioninfo"},
@@ -278,7 +280,7 @@ const HostileCase kDigestListCases[] = {
     {"MalformedLine",
      {"--versioninfo"},
      DigestList([](const HostileInput& t) { return t.ShaSum("") + "\nnot a digest\n"; }),
-     0,
+     1,
      {"Unable to read the firmware image digest list <bundle>/Resources/SHA256SUMS: line 4 is not a SHA-256 digest "
       "followed by a file name; the image VIDEO.bin is not used."}},
     {"ImageNotListed",
@@ -287,7 +289,7 @@ const HostileCase kDigestListCases[] = {
          const std::string list = t.ShaSum("");
          return list.substr(list.find('\n') + 1);
      }),
-     0,
+     1,
      {"Firmware image VIDEO.bin is not in the digest list <bundle>/Resources/SHA256SUMS; it is not used."}},
 };
 
