@@ -2,6 +2,7 @@
 #include "Frontends/common/ProgramFixture.h"
 #include "platform/bundle/Bundle.h"
 #include "support/LogText.h"
+#include "support/PowerSupplies.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -126,14 +127,7 @@ protected:
     // A laptop on mains with its battery low and discharging.
     void LowHostBattery()
     {
-        dir.Write("power/devices/AC/type", "Mains\n");
-        dir.Write("power/devices/BAT0/type", "Battery\n");
-        dir.Write("power/devices/BAT0/capacity", "12\n");
-        dir.Write("power/devices/BAT0/status", "Discharging\n");
-        fs::create_directories(dir / "power/class");
-        fs::create_directory_symlink(dir / "power/devices/AC", dir / "power/class/AC");
-        fs::create_directory_symlink(dir / "power/devices/BAT0", dir / "power/class/BAT0");
-        environment["CORVA_POWER_SUPPLY_DIR"] = (dir / "power/class").string();
+        environment["CORVA_POWER_SUPPLY_DIR"] = corvane::test::WriteLowBatteryPowerSupplies(dir).string();
     }
 };
 

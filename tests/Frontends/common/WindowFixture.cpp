@@ -3,6 +3,7 @@
 #include "Frontends/common/DelayedCalls.h"
 #include "Frontends/common/Models/LocalizedString.h"
 #include "Frontends/common/WindowText.h"
+#include "support/PowerSupplies.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -328,14 +329,7 @@ void WindowTest::FinishUpdate()
 
 void WindowTest::UseLowBattery()
 {
-    dir.Write("power/devices/AC/type", "Mains\n");
-    dir.Write("power/devices/BAT0/type", "Battery\n");
-    dir.Write("power/devices/BAT0/capacity", "12\n");
-    dir.Write("power/devices/BAT0/status", "Discharging\n");
-    fs::create_directories(dir / "power/class");
-    fs::create_directory_symlink(dir / "power/devices/AC", dir / "power/class/AC");
-    fs::create_directory_symlink(dir / "power/devices/BAT0", dir / "power/class/BAT0");
-    env.Set("CORVA_POWER_SUPPLY_DIR", (dir / "power/class").string());
+    env.Set("CORVA_POWER_SUPPLY_DIR", WriteLowBatteryPowerSupplies(dir).string());
 }
 
 void WindowTest::Screenshot(const std::string& name, bool settle)

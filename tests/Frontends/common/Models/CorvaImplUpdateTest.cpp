@@ -3,6 +3,7 @@
 #include "Frontends/common/Models/FakeEngine.h"
 #include "Frontends/common/Models/ModelFixture.h"
 #include "fwupdate/ErrorCodes.h"
+#include "support/PowerSupplies.h"
 #include "support/RecordingLog.h"
 
 #include <gmock/gmock.h>
@@ -31,17 +32,7 @@ LogEntry Info(std::string text)
 class CorvaImplUpdate : public ModelFixture {
 protected:
     // A host on a low battery that is not charging.
-    void LowBattery()
-    {
-        dir.Write("power/devices/AC/type", "Mains\n");
-        dir.Write("power/devices/BAT0/type", "Battery\n");
-        dir.Write("power/devices/BAT0/capacity", "12\n");
-        dir.Write("power/devices/BAT0/status", "Discharging\n");
-        fs::create_directories(dir / "power/class");
-        fs::create_directory_symlink(dir / "power/devices/AC", dir / "power/class/AC");
-        fs::create_directory_symlink(dir / "power/devices/BAT0", dir / "power/class/BAT0");
-        env.Set("CORVA_POWER_SUPPLY_DIR", (dir / "power/class").string());
-    }
+    void LowBattery() { env.Set("CORVA_POWER_SUPPLY_DIR", corvane::test::WriteLowBatteryPowerSupplies(dir).string()); }
 
     static void WaitUntilIdle(corvane::fwupdate::IUpdateController& controller)
     {
