@@ -58,6 +58,8 @@ TEST_P(JsonReport, StandardOutputHoldsOnlyTheDocumentTheSchemaDescribes)
     ASSERT_TRUE(document.is_object());
     // The console went to standard error.
     EXPECT_NE(run.errors.find("Info: Tasks:\n"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("Info: No camera found.\n") != std::string::npos, expected.reason == "noCamera")
+        << run.errors;
 
     EXPECT_EQ(document.at("outcome").at("exitStatus"), expected.status);
     EXPECT_EQ(document.at("mode"), expected.arguments.front() == "--versioninfo" ? "versioninfo" : "silentupdate");
