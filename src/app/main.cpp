@@ -5,6 +5,7 @@
 #include "app/UsbBackend.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/files/StandardStreams.h"
+#include "platform/memory/LargeBlocks.h"
 #include "platform/signals/StopSignals.h"
 #include "platform/usb/UsbHost.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
 {
     using namespace corvane;
 
+    platform::ReturnLargeBlocksWhenFreed();
     const platform::StandardStreams streams = platform::SecureStandardStreams();
     // Read once: a dictionary that cannot be read is reported once.
     const auto info = platform::Bundle::Main().Info();

@@ -76,9 +76,11 @@ bool ResourceImageProvider::Open()
     const platform::Bundle bundle = platform::Bundle::Main();
     const std::string fileName = impl_->name + ".bin";
     const auto path = bundle.ResourceDir() / fileName;
-    std::optional<Bytes> bytes;
+    std::shared_ptr<const Bytes> bytes;
     try {
-        bytes = platform::ReadRegularFileBytes(path, platform::FollowLinks::Yes, product::kFlashBytes);
+        // An unchanged image read again is the one already held: loading it
+        // again never holds two copies.
+        bytes = platform::ReadRegularFileBytes(path, platform::FollowLinks::Yes, product::kFlashBytes, impl_->data);
     } catch (const std::runtime_error& error) {
         return impl_->Fail("Unable to read firmware image " + path.string() + ": it " + error.what() + ".");
     }
@@ -90,7 +92,7 @@ bool ResourceImageProvider::Open()
         return false;
     impl_->lastFailure.clear();
     impl_->length = bytes->size();
-    impl_->data = std::make_shared<const Bytes>(std::move(*bytes));
+    impl_->data = std::move(bytes);
     impl_->path = path.string();
     return true;
 }
@@ -139,6 +141,13 @@ bool ResourceImageProvider::GetContents(Bytes& contents) const
     }
     std::copy(impl_->data->begin(), impl_->data->end(), contents.begin());
     return true;
+}
+
+std::shared_ptr<const Bytes> ResourceImageProvider::ShareContents() const
+{
+    if (!impl_->data)
+        return std::make_shared<const Bytes>();
+    return impl_->data;
 }
 
 bool ResourceImageProvider::WriteTo(std::string path) const

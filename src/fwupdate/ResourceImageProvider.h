@@ -17,8 +17,9 @@ public:
     explicit ResourceImageProvider(const std::string& name);
     ~ResourceImageProvider() override;
 
-    // Loads the file again each time; a failed Open leaves an open provider
-    // open with the data it had, and logs why at error level.
+    // Loads the file again each time (an unchanged file keeps the bytes
+    // already held); a failed Open leaves an open provider open with the
+    // data it had, and logs why at error level.
     bool Open() override;
     void SetLogger(util::ILogger* logger) override;
     void Close() override;
@@ -29,6 +30,8 @@ public:
     // On a closed provider: true, and the vector is left as it was.
     bool GetContents(std::vector<unsigned char>& contents) const override;
     bool WriteTo(std::string path) const override;
+    // The loaded bytes themselves.
+    std::shared_ptr<const std::vector<unsigned char>> ShareContents() const override;
 
 private:
     struct Impl;

@@ -262,6 +262,29 @@ TEST_F(ResourceImageProviderTest, FailedOpenKeepsAnOpenProviderWithItsData)
     EXPECT_EQ(provider.GetContents(), ToBytes("second"));
 }
 
+TEST_F(ResourceImageProviderTest, SharesItsBytesAndKeepsThemWhenTheFileIsOpenedAgainUnchanged)
+{
+    Image("AIT842 image");
+    ResourceImageProvider provider("VIDEO");
+    ASSERT_TRUE(provider.Open());
+    const auto shared = provider.ShareContents();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(*shared, ToBytes("AIT842 image"));
+    ASSERT_TRUE(provider.Open());
+    EXPECT_EQ(provider.ShareContents(), shared) << "one copy, not two";
+
+    // A changed image replaces the provider's bytes, not the reader's.
+    Image("AIT842 IMAGE");
+    ASSERT_TRUE(provider.Open());
+    EXPECT_EQ(*provider.ShareContents(), ToBytes("AIT842 IMAGE"));
+    EXPECT_EQ(*shared, ToBytes("AIT842 image"));
+
+    provider.Close();
+    const auto closed = provider.ShareContents();
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(closed->empty());
+}
+
 TEST_F(ResourceImageProviderTest, ClosedProviderHandsOutNothing)
 {
     Image("bytes");

@@ -81,18 +81,19 @@ bool VideoDeviceUpdateTask::Impl::Run()
     IImageProvider* provider = owner.GetImageProvider();
     if (!provider)
         return Fail("Unable to obtain firmware image.", kErrorImageNotAvailable);
-    std::vector<unsigned char> image;
-    if (!provider->GetContents(image))
+    // Sent from the provider's own bytes: a large image is held once.
+    const auto image = provider->ShareContents();
+    if (!image)
         return Fail("Unable to copy firmware image data.", kErrorImageReadFail);
-    if (image.empty())
+    if (image->empty())
         return Fail("Unable to read firmware image data.", kErrorImageReadFail);
     // The image record was checked when it was read, but the provider may
     // hold another image by now: nothing goes to the camera unchecked.
-    if (!VerifyImage(image)) {
+    if (!VerifyImage(*image)) {
         report.errorCode = kErrorImageReadFail;
         return false;
     }
-    log("Video device firmware image is " + std::to_string(image.size()) + " bytes.", LogLevel::Debug);
+    log("Video device firmware image is " + std::to_string(image->size()) + " bytes.", LogLevel::Debug);
     report.progress = kImageReadProgress;
 
     if (owner.DryRunModeEnabled()) {
@@ -108,7 +109,7 @@ bool VideoDeviceUpdateTask::Impl::Run()
     report.progress = kInitiatedProgress;
 
     const bool sent =
-        AitSendImage(device.get(), image, ActionProgress(&report.progress, kSendSpan, report.progress), log);
+        AitSendImage(device.get(), *image, ActionProgress(&report.progress, kSendSpan, report.progress), log);
     report.progress = kSentProgress;
     if (!sent)
         return Fail("Unable to update video device: Failed to send image data.", kErrorVideoDeviceSendDataFail);
@@ -135,12 +136,12 @@ bool VideoDeviceUpdateTask::DoVerifyImage() const
     IImageProvider* provider = GetImageProvider();
     if (!provider)
         return false;
-    std::vector<unsigned char> image;
-    if (!provider->GetContents(image)) {
+    const auto image = provider->ShareContents();
+    if (!image) {
         impl_->log("Video device image verification failed: Unable to copy data.", LogLevel::Error);
         return false;
     }
-    return impl_->VerifyImage(image);
+    return impl_->VerifyImage(*image);
 }
 
 ImageInfo VideoDeviceUpdateTask::DoGetImageInfo() const
@@ -155,12 +156,12 @@ ImageInfo VideoDeviceUpdateTask::DoGetImageInfo() const
     IImageProvider* provider = GetImageProvider();
     if (!provider)
         return fail("Unable to obtain firmware image.");
-    std::vector<unsigned char> image;
-    if (!provider->GetContents(image))
+    const auto image = provider->ShareContents();
+    if (!image)
         return fail("Unable to copy firmware image data.");
-    if (image.empty())
+    if (image->empty())
         return fail("Unable to read firmware image data.");
-    switch (ReadFirmwareVersion(image, info.version)) {
+    switch (ReadFirmwareVersion(*image, info.version)) {
     case FirmwareVersionText::NoMarker:
         return fail("Unable to find version information in firmware image data.");
     case FirmwareVersionText::TooLong:

@@ -87,8 +87,10 @@ std::string SizeText(std::uint64_t bytes)
     throw std::runtime_error("is larger than " + SizeText(limit) + ", more than such a file ever holds");
 }
 
-template <typename Buffer>
-std::optional<Buffer> ReadWhole(const std::filesystem::path& path, FollowLinks links, std::size_t limit)
+// The file open for reading, checked to be a regular file of at most
+// `limit` bytes; nothing when it does not exist.
+std::optional<FileDescriptor> OpenToRead(const std::filesystem::path& path, FollowLinks links, std::size_t limit,
+                                         std::size_t& size)
 {
     const auto kind = KindAt(path, links);
     if (!kind)
@@ -98,7 +100,7 @@ std::optional<Buffer> ReadWhole(const std::filesystem::path& path, FollowLinks l
     const int noFollow = links == FollowLinks::No ? O_NOFOLLOW : 0;
     // Non-blocking, and checked again once open, in case the file was
     // swapped for something else in between.
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow));
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow));
     if (!file)
         Fail(errno);
     struct stat info {};
@@ -110,34 +112,79 @@ std::optional<Buffer> ReadWhole(const std::filesystem::path& path, FollowLinks l
     // the size of a kernel attribute file says nothing of its contents.
     if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > limit)
         RefuseSize(limit);
-    Buffer contents;
-    contents.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
+    size = static_cast<std::size_t>(info.st_size);
+    return file;
+}
+
+// Up to a buffer's worth of the file; 0 at its end.
+std::size_t ReadSome(int fd, char* buffer, std::size_t size)
+{
     for (;;) {
-        const ssize_t count = read(file.get(), buffer, sizeof buffer);
+        const ssize_t count = read(fd, buffer, size);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
             Fail(errno);
-        if (count == 0)
-            return contents;
-        if (static_cast<std::size_t>(count) > limit - contents.size())
+        return static_cast<std::size_t>(count);
+    }
+}
+
+constexpr std::size_t kChunkBytes = 65536;
+
+template <typename Buffer>
+Buffer ReadRest(int fd, std::size_t size, std::size_t limit)
+{
+    Buffer contents;
+    contents.reserve(size);
+    char buffer[kChunkBytes];
+    while (const std::size_t count = ReadSome(fd, buffer, sizeof buffer)) {
+        if (count > limit - contents.size())
             RefuseSize(limit);
         contents.insert(contents.end(), buffer, buffer + count);
     }
+    return contents;
+}
+
+// Whether the rest of the file holds exactly these bytes.
+bool Holds(int fd, const std::vector<unsigned char>& bytes)
+{
+    char buffer[kChunkBytes];
+    std::size_t at = 0;
+    while (const std::size_t count = ReadSome(fd, buffer, sizeof buffer)) {
+        if (count > bytes.size() - at || std::memcmp(buffer, bytes.data() + at, count) != 0)
+            return false;
+        at += count;
+    }
+    return at == bytes.size();
 }
 
 } // namespace
 
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, FollowLinks links, std::size_t limit)
 {
-    return ReadWhole<std::string>(path, links, limit);
+    std::size_t size = 0;
+    const auto file = OpenToRead(path, links, limit, size);
+    if (!file)
+        return std::nullopt;
+    return ReadRest<std::string>(file->get(), size, limit);
 }
 
-std::optional<std::vector<unsigned char>> ReadRegularFileBytes(const std::filesystem::path& path, FollowLinks links,
-                                                               std::size_t limit)
+std::shared_ptr<const std::vector<unsigned char>> ReadRegularFileBytes(
+    const std::filesystem::path& path, FollowLinks links, std::size_t limit,
+    const std::shared_ptr<const std::vector<unsigned char>>& loaded)
 {
-    return ReadWhole<std::vector<unsigned char>>(path, links, limit);
+    std::size_t size = 0;
+    const auto file = OpenToRead(path, links, limit, size);
+    if (!file)
+        return nullptr;
+    if (loaded && size == loaded->size()) {
+        if (Holds(file->get(), *loaded))
+            return loaded;
+        if (lseek(file->get(), 0, SEEK_SET) != 0)
+            Fail(errno);
+    }
+    return std::make_shared<const std::vector<unsigned char>>(
+        ReadRest<std::vector<unsigned char>>(file->get(), size, limit));
 }
 
 FileDescriptor ReplaceRegularFile(const std::filesystem::path& path, const std::string& text)

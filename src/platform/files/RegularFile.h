@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,12 @@ enum class FollowLinks { Yes, No };
 // than the limit is refused before it is read. A symbolic link counts as
 // something else unless links are followed.
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, FollowLinks links, std::size_t limit);
-std::optional<std::vector<unsigned char>> ReadRegularFileBytes(const std::filesystem::path& path, FollowLinks links,
-                                                               std::size_t limit);
+// The same for bytes, null when there is no file. When the file holds
+// exactly what `loaded` holds, the answer is `loaded` itself: a large file
+// read again unchanged is never held twice.
+std::shared_ptr<const std::vector<unsigned char>> ReadRegularFileBytes(
+    const std::filesystem::path& path, FollowLinks links, std::size_t limit,
+    const std::shared_ptr<const std::vector<unsigned char>>& loaded = nullptr);
 
 // Writes the text to a new, uniquely named file in the same folder and
 // renames it over `path`, which must be a regular file or not exist. The

@@ -32,10 +32,34 @@ TEST(ReadRegularFile, ReadsUpToTheLimit)
     TempDir dir;
     const auto path = dir.Write("list", "0123456789");
     EXPECT_EQ(ReadRegularFile(path, FollowLinks::Yes, 10), "0123456789");
-    EXPECT_EQ(ReadRegularFileBytes(path, FollowLinks::Yes, 10),
-              std::vector<unsigned char>({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+    const auto bytes = ReadRegularFileBytes(path, FollowLinks::Yes, 10);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, std::vector<unsigned char>({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
     EXPECT_EQ(Refusal(path, 9), "is larger than 9 bytes, more than such a file ever holds");
     EXPECT_EQ(ReadRegularFile(dir / "absent", FollowLinks::Yes, 10), std::nullopt);
+    EXPECT_EQ(ReadRegularFileBytes(dir / "absent", FollowLinks::Yes, 10), nullptr);
+}
+
+TEST(ReadRegularFile, AFileReadAgainUnchangedIsTheBytesAlreadyHeld)
+{
+    using Bytes = std::vector<unsigned char>;
+    TempDir dir;
+    const auto path = dir.Write("VIDEO.bin", "AIT842 body");
+    const auto loaded = ReadRegularFileBytes(path, FollowLinks::Yes, 100);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(ReadRegularFileBytes(path, FollowLinks::Yes, 100, loaded), loaded);
+    // Changed in place with the same length, longer, shorter, emptied.
+    for (const std::string contents : {"AIT842 BODY", "AIT842 body!", "AIT842", ""}) {
+        SCOPED_TRACE(contents);
+        dir.Write("VIDEO.bin", contents);
+        const auto again = ReadRegularFileBytes(path, FollowLinks::Yes, 100, loaded);
+        ASSERT_TRUE(again);
+        EXPECT_NE(again, loaded);
+        EXPECT_EQ(*again, Bytes(contents.begin(), contents.end()));
+        EXPECT_EQ(*loaded, Bytes({'A', 'I', 'T', '8', '4', '2', ' ', 'b', 'o', 'd', 'y'})) << "held bytes never change";
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(ReadRegularFileBytes(path, FollowLinks::Yes, 100, loaded), nullptr);
 }
 
 TEST(ReadRegularFile, RefusesAHugeFileBeforeReadingIt)
