@@ -108,7 +108,7 @@ CameraFaults ReadFaults(const json& object)
     CheckKeys(object,
               {"rejectInitiate", "stallAtRequest", "unplugAtRequest", "stallAtPiece", "unplugAtPiece", "finalize",
                "failingStatusReads", "eepromFailOnce", "eepromFailAlways", "eepromLostOnce", "eepromLostAlways",
-               "eepromReadsEmpty"},
+               "eepromReadsEmpty", "eepromUnreadableOnce"},
               "\"faults\"");
     CameraFaults faults;
     ReadSwitch(object, "rejectInitiate", faults.rejectInitiate);
@@ -132,26 +132,34 @@ CameraFaults ReadFaults(const json& object)
     faults.eepromFailAlways = ReadAddresses(object, "eepromFailAlways");
     faults.eepromLostOnce = ReadAddresses(object, "eepromLostOnce");
     faults.eepromLostAlways = ReadAddresses(object, "eepromLostAlways");
+    faults.eepromUnreadableOnce = ReadAddresses(object, "eepromUnreadableOnce");
     return faults;
 }
 
 std::vector<std::uint8_t> ReadEeprom(const json& object)
 {
-    CheckKeys(object, {"version", "signature", "brand", "fill"}, "\"eeprom\"");
+    CheckKeys(object, {"version", "signature", "brand", "fill", "changed"}, "\"eeprom\"");
     std::uint16_t signature = 0xAA55;
     std::uint8_t brand = 0xBB;
-    std::uint8_t fill = 0xFF;
+    std::optional<std::uint8_t> fill = 0xFF;
     std::string version = "1.5";
     Read(object, "signature", signature, 0xFFFF);
     Read(object, "brand", brand, 0xFF);
-    Read(object, "fill", fill, 0xFF);
+    if (object.contains("fill") && object.at("fill") == "pattern")
+        fill.reset();
+    else
+        Read(object, "fill", *fill, 0xFF);
     ReadText(object, "version", version);
     unsigned major = 0;
     unsigned minor = 0;
     char rest = 0;
     if (std::sscanf(version.c_str(), "%u.%u%c", &major, &minor, &rest) != 2 || major > 255 || minor > 255)
         throw std::runtime_error("\"version\" of \"eeprom\" must be \"major.minor\"");
-    return MakeEeprom(signature, static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor), brand, fill);
+    auto eeprom =
+        MakeEeprom(signature, static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor), brand, fill);
+    for (const auto address : ReadAddresses(object, "changed"))
+        eeprom[address] = static_cast<std::uint8_t>(~eeprom[address]);
+    return eeprom;
 }
 
 CameraProfile ReadCamera(const json& object)
@@ -230,7 +238,7 @@ CameraProfile::CameraProfile()
 }
 
 std::vector<std::uint8_t> MakeEeprom(std::uint16_t signature, std::uint8_t major, std::uint8_t minor,
-                                     std::uint8_t brand, std::uint8_t fill)
+                                     std::uint8_t brand, std::optional<std::uint8_t> fill)
 {
     return product::EepromBytes({signature, major, minor, kEepromSize, brand}, fill);
 }

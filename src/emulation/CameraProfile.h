@@ -48,6 +48,8 @@ struct CameraFaults {
     // Reads of the EEPROM access control answer no bytes: its length query
     // reports 0. Writes are not affected.
     bool eepromReadsEmpty = false;
+    // EEPROM addresses whose first read stalls.
+    std::set<std::uint16_t> eepromUnreadableOnce;
 };
 
 inline constexpr std::size_t kEepromSize = 0x10000;
@@ -75,10 +77,11 @@ struct CameraProfile {
     CameraProfile();
 };
 
-// A 64 KiB EEPROM filled with `fill`, the signature at 0 and 1, the version
+// A 64 KiB EEPROM filled with `fill` (without one, the pattern the shipped
+// EEPROM image is made of), the signature at 0 and 1, the version
 // at 15 (minor) and 16 (major) and the brand byte at 0x121.
 std::vector<std::uint8_t> MakeEeprom(std::uint16_t signature, std::uint8_t major, std::uint8_t minor,
-                                     std::uint8_t brand, std::uint8_t fill = 0xFF);
+                                     std::uint8_t brand, std::optional<std::uint8_t> fill = 0xFF);
 
 // A profile is a JSON object {"cameras": [ {...}, ... ]}; every key of a
 // camera is optional and defaults to CameraProfile(). Throws

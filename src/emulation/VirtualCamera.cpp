@@ -309,6 +309,8 @@ CameraReply VirtualCamera::Read(std::uint8_t unit, std::uint8_t selector)
     } else if (unit == kTestDebugUnitId && selector == 3) {
         value = {static_cast<std::uint8_t>(eepromAddress_), static_cast<std::uint8_t>(eepromAddress_ >> 8)};
     } else if (unit == kTestDebugUnitId && selector == 4) {
+        if (faults_.eepromUnreadableOnce.erase(eepromAddress_))
+            return Stall();
         if (!faults_.eepromReadsEmpty)
             value = {eeprom_[eepromAddress_]};
     } else {

@@ -10,6 +10,7 @@
 #include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbHost.h"
 #include "platform/usb/UsbStrings.h"
+#include "product/CameraImages.h"
 #include "product/UsbIds.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,16 @@ TEST(ShippedProfiles, AllParseAndNameResolvesToTheBundle)
     EXPECT_EQ(LoadProfile(*ResolveProfile("recovery"))[0].eeprom[0], 0xFF);
     EXPECT_EQ(LoadProfile(*ResolveProfile(kDefaultProfile))[0].firmware.ToString(), "2.5.4660");
     EXPECT_FALSE(ResolveProfile("no-such-profile"));
+
+    // One minor revision behind the shipped EEPROM image, whose pattern and
+    // fields it shares: 16 of the image's bytes differ, the brand matches.
+    const auto minor = LoadProfile(*ResolveProfile("camera-minor-revision"))[0].eeprom;
+    const auto image = corvane::product::EepromBytes({corvane::product::kEepromSignature, 1, 6, 384, std::nullopt});
+    std::size_t differing = 0;
+    for (std::size_t address = 0; address < image.size(); ++address)
+        differing += address != corvane::product::kEepromBrandAddress && minor[address] != image[address] ? 1 : 0;
+    EXPECT_EQ(differing, 16u);
+    EXPECT_EQ(minor[corvane::product::kEepromBrandAddress], 0xBB);
     EXPECT_EQ(ResolveProfile("./mine.json"), std::filesystem::path("./mine.json"));
 }
 
@@ -322,7 +333,8 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
         "latencyMs": 2, "rebootDelayMs": 100, "finalizeMs": 50,
         "faults": {"rejectInitiate": true, "stallAtPiece": 4, "unplugAtRequest": 9, "finalize": "neverDone",
                    "failingStatusReads": 2, "eepromFailOnce": [16], "eepromFailAlways": ["0x121"],
-                   "eepromLostOnce": [17], "eepromLostAlways": ["0x20"], "eepromReadsEmpty": true}}]})");
+                   "eepromLostOnce": [17], "eepromLostAlways": ["0x20"], "eepromReadsEmpty": true,
+                   "eepromUnreadableOnce": [0]}}]})");
     ASSERT_EQ(cameras.size(), 1u);
     const auto& c = cameras[0];
     EXPECT_EQ(c.vendorId, 0x1234);
@@ -343,14 +355,16 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
     EXPECT_EQ(c.faults.eepromLostOnce, (std::set<std::uint16_t>{17}));
     EXPECT_EQ(c.faults.eepromLostAlways, (std::set<std::uint16_t>{0x20}));
     EXPECT_TRUE(c.faults.eepromReadsEmpty);
+    EXPECT_EQ(c.faults.eepromUnreadableOnce, (std::set<std::uint16_t>{0}));
 
-    for (const char* bad :
-         {"[]", "{\"cameras\": [{\"productid\": 1}]}", "{\"cameras\": [{\"vendorId\": \"xyz\"}]}",
-          "{\"cameras\": [{\"vendorId\": 70000}]}", "{\"cameras\": [{\"firmwareVersion\": \"2.5\"}]}",
-          "{\"cameras\": [{\"faults\": {\"stallAtPiece\": 0}}]}",
-          "{\"cameras\": [{\"faults\": {\"finalize\": \"maybe\"}}]}",
-          "{\"cameras\": [{\"faults\": {\"eepromReadsEmpty\": 1}}]}", "{\"cameras\": [{}, {}]}",
-          "{\"cameras\": [{\"ports\": [16]}]}", "not json", "{\"cameras\": [{\"latencyMs\": 1e999}]}"})
+    for (const char* bad : {"[]", "{\"cameras\": [{\"productid\": 1}]}", "{\"cameras\": [{\"vendorId\": \"xyz\"}]}",
+                            "{\"cameras\": [{\"vendorId\": 70000}]}", "{\"cameras\": [{\"firmwareVersion\": \"2.5\"}]}",
+                            "{\"cameras\": [{\"faults\": {\"stallAtPiece\": 0}}]}",
+                            "{\"cameras\": [{\"faults\": {\"finalize\": \"maybe\"}}]}",
+                            "{\"cameras\": [{\"faults\": {\"eepromReadsEmpty\": 1}}]}", "{\"cameras\": [{}, {}]}",
+                            "{\"cameras\": [{\"ports\": [16]}]}", "not json", "{\"cameras\": [{\"latencyMs\": 1e999}]}",
+                            "{\"cameras\": [{\"eeprom\": {\"fill\": \"patterned\"}}]}",
+                            "{\"cameras\": [{\"eeprom\": {\"changed\": [65536]}}]}"})
         EXPECT_THROW(ParseProfile(bad), std::runtime_error) << bad;
 }
 

@@ -361,6 +361,16 @@ TEST_F(VirtualCameraTest, EepromFaultsFailOnceOrAlways)
     EXPECT_EQ(eeprom[0x24], 0xFF);
 }
 
+TEST_F(VirtualCameraTest, AnEepromByteCanBeUnreadableOnce)
+{
+    CameraFaults faults;
+    faults.eepromUnreadableOnce = {0x20};
+    auto camera = Make(faults);
+    WriteEeprom(*camera, 0x20, 0x11);
+    EXPECT_EQ(Xu(*camera, kGetCur, kTestDebugUnitId, 4, {}, 1).kind, Kind::Stall);
+    EXPECT_EQ(Xu(*camera, kGetCur, kTestDebugUnitId, 4, {}, 1).data, Bytes{0x11});
+}
+
 TEST_F(VirtualCameraTest, EepromReadsCanAnswerNoBytes)
 {
     CameraFaults faults;
