@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvane::fwupdate {
@@ -38,6 +39,9 @@ public:
     virtual bool SetVelmoraInfo(bool isVelmora) = 0;
     virtual bool ReadBleDeviceName(std::string& name) = 0;
     virtual bool WriteBleDeviceName(std::string name) = 0;
+    // Of the last update run, once it has written; nothing from a task that
+    // does not count its bytes.
+    virtual std::optional<WriteCounts> GetWriteCounts() const { return std::nullopt; }
 };
 
 } // namespace corvane::fwupdate

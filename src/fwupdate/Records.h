@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,14 @@ struct ImageInfo {
     std::string version;
     std::string extraText1;
     std::string extraText2;
+};
+
+// What an update run did with its image's bytes: those it wrote to the
+// device, and those the device held already, which it left alone.
+struct WriteCounts {
+    std::size_t written = 0;
+    std::size_t alreadyMatching = 0;
+    friend bool operator==(const WriteCounts&, const WriteCounts&) = default;
 };
 
 enum class TaskPropertyId : std::int32_t {

@@ -60,6 +60,8 @@ Json TaskJson(const TaskListing& task)
         {"relation", task.relation ? Json(RelationName(*task.relation)) : Json(nullptr)},
         {"enabled", task.enabled},
         {"reason", task.leftOut ? Json(LeftOutName(*task.leftOut)) : Json(nullptr)},
+        {"bytesWritten", task.writeCounts ? Json(task.writeCounts->written) : Json(nullptr)},
+        {"bytesAlreadyMatching", task.writeCounts ? Json(task.writeCounts->alreadyMatching) : Json(nullptr)},
     };
 }
 

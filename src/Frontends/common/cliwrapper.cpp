@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "util/TextFileLogProvider.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cctype>
@@ -87,6 +88,8 @@ struct cliwrapper::Impl {
     void EnableTasks();
     void ListTasks();
     static std::optional<TaskLeftOut> LeftOut(const TaskListing& task);
+    // Into the listing, once the update has ended.
+    void CollectWriteCounts();
     void ReportIncomplete() const;
 };
 
@@ -220,6 +223,16 @@ std::optional<TaskLeftOut> cliwrapper::Impl::LeftOut(const TaskListing& task)
     return std::nullopt;
 }
 
+void cliwrapper::Impl::CollectWriteCounts()
+{
+    for (const IUpdateTask* task : controller->GetTasks()) {
+        const auto listed = std::find_if(listing.begin(), listing.end(),
+                                         [id = task->GetId()](const TaskListing& entry) { return entry.id == id; });
+        if (listed != listing.end())
+            listed->writeCounts = task->GetWriteCounts();
+    }
+}
+
 // The tasks that ran succeeded, but the camera is not current.
 void cliwrapper::Impl::ReportIncomplete() const
 {
@@ -284,6 +297,7 @@ int cliwrapper::PerformUpdate()
         if (controller.GetUpdateResult(success)) {
             d.interruption.UpdateEnded();
             d.updateEnd = success ? UpdateEnd::Succeeded : UpdateEnd::Failed;
+            d.CollectWriteCounts();
             if (success) {
                 d.Log("Update successful.", LogLevel::Info);
                 d.ReportIncomplete();

@@ -39,6 +39,9 @@ struct TaskListing {
     std::optional<std::string> imageVersion;
     std::optional<VersionRelation> relation;
     std::optional<TaskLeftOut> leftOut;
+    // What the update wrote, from a task that counts it; set when the
+    // update has ended.
+    std::optional<WriteCounts> writeCounts;
 };
 
 // How PerformUpdate ended.
@@ -91,7 +94,7 @@ public:
     // UpdateInterruption).
     void Interrupt(int signal);
 
-    // The tasks as InitializeTasks listed them.
+    // The tasks as InitializeTasks listed them, with what the update wrote.
     const std::vector<TaskListing>& GetListing() const;
     // The controller's error code; kNoError before there is one.
     int GetErrorCode() const;

@@ -218,9 +218,11 @@ EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& i
     Committer committer(device, log, progress, end - progress.load(), units);
 
     log("Sending EEPROM image data ...", LogLevel::Info);
-    const std::size_t writing = attempts.size() + versionWrites;
-    log("Writing " + std::to_string(writing) + " EEPROM bytes; " + std::to_string(plan.target.size() - writing) +
-            " already match the image.",
+    EepromCommitOutcome outcome;
+    outcome.counts.written = attempts.size() + versionWrites;
+    outcome.counts.alreadyMatching = plan.target.size() - outcome.counts.written;
+    log("Writing " + std::to_string(outcome.counts.written) + " EEPROM bytes; " +
+            std::to_string(outcome.counts.alreadyMatching) + " already match the image.",
         LogLevel::Info);
     for (const auto& [address, value] : plan.body) {
         // Each write in the file gets its own attempts; the last one is
@@ -232,7 +234,6 @@ EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& i
     }
 
     log("Verifying EEPROM image data ...", LogLevel::Info);
-    EepromCommitOutcome outcome;
     for (auto& [address, attempt] : attempts) {
         if (!committer.Verify(address, plan.target.at(address), attempt)) {
             if (address == kBrandAddress)

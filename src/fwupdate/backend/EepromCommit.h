@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fwupdate/Records.h"
 #include "fwupdate/backend/S19Image.h"
 #include "fwupdate/backend/TaskLog.h"
 #include "uvc/IUvcDevice.h"
@@ -16,6 +17,9 @@ struct EepromCommitOutcome {
     // as the image holds them.
     std::size_t failedBytes = 0;
     bool brandFailed = false;
+    // The image's addresses, the brand's included, that were written and
+    // those that held their byte already.
+    WriteCounts counts;
 };
 
 // Writes the image and then the brand byte to the EEPROM so that the camera

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct VideoEepromUpdateTask::Impl {
     // True for the regional brand.
     std::atomic<bool> regionalBrand{false};
     RunReport report;
+    // Written by the update worker, read by the front end.
+    mutable std::mutex countsMutex;
+    std::optional<WriteCounts> counts;
 };
 
 bool VideoEepromUpdateTask::Impl::ParseImage()
@@ -164,6 +168,10 @@ bool VideoEepromUpdateTask::Impl::Run()
     const bool readFirst = device->GetUsbId() != kRecoveryCamera;
     const EepromCommitOutcome outcome = CommitEepromImage(*device, image, regionalBrand ? kRegionalBrand : kMakerBrand,
                                                           readFirst, report.progress, kSendSpan, log);
+    {
+        std::lock_guard lock(countsMutex);
+        counts = outcome.counts;
+    }
     report.progress = kSendSpan;
     // The camera is rebooted all the same: it runs whatever it holds now.
     if (outcome.failedBytes > 0) {
@@ -255,9 +263,19 @@ void VideoEepromUpdateTask::DoPerformUpdate()
 {
     std::lock_guard lock(impl_->deviceMutex);
     impl_->report.progress = 0;
+    {
+        std::lock_guard counts(impl_->countsMutex);
+        impl_->counts.reset();
+    }
     const bool success = impl_->Run();
     impl_->report.progress = 100;
     impl_->report.SetResult(success);
+}
+
+std::optional<WriteCounts> VideoEepromUpdateTask::GetWriteCounts() const
+{
+    std::lock_guard lock(impl_->countsMutex);
+    return impl_->counts;
 }
 
 int VideoEepromUpdateTask::DoGetUpdateProgress() const

@@ -16,6 +16,9 @@ public:
     VideoEepromUpdateTask();
     ~VideoEepromUpdateTask() override;
 
+    // Of the last run that reached the EEPROM, the brand byte included.
+    std::optional<WriteCounts> GetWriteCounts() const override;
+
 protected:
     bool DoVerifyImage() const override;
     ImageInfo DoGetImageInfo() const override;

@@ -78,6 +78,7 @@ TEST_P(JsonReport, StandardOutputHoldsOnlyTheDocumentTheSchemaDescribes)
     EXPECT_EQ(video.at("enabled"), expected.enabled);
     EXPECT_EQ(video.at("reason"), expected.videoLeftOut ? json(*expected.videoLeftOut) : json(nullptr));
     EXPECT_EQ(tasks.at(1).at("reason"), expected.eepromLeftOut ? json(*expected.eepromLeftOut) : json(nullptr));
+    EXPECT_EQ(video.at("bytesWritten"), nullptr) << "only the EEPROM task counts its bytes";
     EXPECT_EQ(document.at("outcome").at("reason"), expected.reason);
     EXPECT_EQ(document.at("outcome").at("errorCode"), expected.errorCode ? json(*expected.errorCode) : json(nullptr));
     EXPECT_EQ(document.at("outcome").at("errorDescription"),
@@ -112,6 +113,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "versionsUnreadable"}),
     [](const testing::TestParamInfo<Expected>& info) { return info.param.label; });
 // clang-format on
+
+TEST_F(JsonDocument, TheEepromTaskSaysHowManyBytesItWroteAndFoundInPlace)
+{
+    environment["CORVA_EMULATED_CAMERA"] = "camera-minor-revision";
+    const json before = Document(Run({"--versioninfo", "--json"})).at("tasks").at(1);
+    EXPECT_EQ(before.at("bytesWritten"), nullptr) << "nothing written yet";
+    EXPECT_EQ(before.at("bytesAlreadyMatching"), nullptr);
+
+    const ProgramRun run = Run({"--silentupdate", "--json"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const json eeprom = Document(run).at("tasks").at(1);
+    EXPECT_EQ(eeprom.at("id"), "eeprom");
+    EXPECT_EQ(eeprom.at("bytesWritten"), 16);
+    EXPECT_EQ(eeprom.at("bytesAlreadyMatching"), 384 - 16);
+    EXPECT_NE(run.errors.find("Info: Writing 16 EEPROM bytes; 368 already match the image.\n"), std::string::npos)
+        << run.errors;
+    const json after = Document(Run({"--versioninfo", "--json"})).at("tasks").at(1);
+    EXPECT_EQ(after.at("deviceVersion"), "1.6");
+    EXPECT_EQ(after.at("relation"), "targetSame");
+}
 
 TEST_F(JsonDocument, NamesEachCameraFound)
 {

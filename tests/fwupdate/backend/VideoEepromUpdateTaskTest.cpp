@@ -247,6 +247,7 @@ TEST_F(VideoEepromUpdateTaskTest, InterestedInTheMakersCameraOnly)
 
 TEST_F(VideoEepromUpdateTaskTest, RunWritesTheBytesThatDifferAndReboots)
 {
+    EXPECT_EQ(task.GetWriteCounts(), std::nullopt) << "before a run";
     EXPECT_TRUE(Run());
     EXPECT_EQ(task.GetErrorCode(), kNoError);
     EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xBB));
@@ -371,6 +372,8 @@ TEST_F(VideoEepromUpdateTaskTest, OnlyTheBytesThatDifferAreWrittenAndTheVersionS
         }
         EXPECT_EQ(EepromOps(cameras.ClassRequests()), expected) << c.what;
         EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), c.flipped.size()) << c.what;
+        EXPECT_EQ(task.GetWriteCounts(), (WriteCounts{c.flipped.size(), imageBytes.size() - c.flipped.size()}))
+            << c.what;
         const std::string count = "Writing " + std::to_string(c.flipped.size()) + " EEPROM bytes; " +
                                   std::to_string(imageBytes.size() - c.flipped.size()) + " already match the image.";
         const auto entries = log.Entries();
@@ -387,6 +390,8 @@ TEST_F(VideoEepromUpdateTaskTest, EepromThatCannotBeReadIsWrittenWhole)
     EXPECT_TRUE(Run());
     EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xBB));
     EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), imageBytes.size() + 1);
+    // Every address once: the brand's is the image's too.
+    EXPECT_EQ(task.GetWriteCounts(), (WriteCounts{imageBytes.size(), 0}));
     EXPECT_EQ(Problems(log), (std::vector<LogEntry>{
                                  Error("Unable to read XU control 'TXU_EEPROM_ACCESS': " + kStalled),
                                  Warning("Unable to read the camera's EEPROM: writing every byte."),
