@@ -26,6 +26,21 @@ namespace {
 using util::LogLevel;
 
 constexpr std::chrono::nanoseconds kPollInterval{1'000'000'000};
+// How often the wait between two polls looks whether the update has ended.
+constexpr std::chrono::nanoseconds kEndCheckInterval{100'000'000};
+
+// Waits out the poll interval, but ends as soon as an update that was
+// running has ended, so that its end is seen at once and not up to a second
+// later. A controller idle from the start gets the whole interval.
+void WaitForNextPoll(IUpdateController& controller)
+{
+    const bool running = !controller.IsIdle();
+    for (std::chrono::nanoseconds waited{0}; waited < kPollInterval; waited += kEndCheckInterval) {
+        platform::SleepFor(kEndCheckInterval);
+        if (running && controller.IsIdle())
+            return;
+    }
+}
 
 std::shared_ptr<util::TextFileLogProvider> CreateFileSink(std::optional<util::OpenedLogFile>& file)
 {
@@ -314,7 +329,7 @@ int cliwrapper::PerformUpdate()
         }
         if (shown == 100)
             WriteConsoleProgress('\n');
-        platform::SleepFor(kPollInterval);
+        WaitForNextPoll(controller);
     }
 }
 

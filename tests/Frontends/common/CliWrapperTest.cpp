@@ -455,6 +455,41 @@ TEST(CliWrapperProgress, OneDotPerChangeAndALineBreakOnEveryPollAtOneHundred)
     EXPECT_EQ(logger.Entries(), expected);
 }
 
+TEST(CliWrapperProgress, AnUpdateThatEndsBetweenTwoPollsIsSeenAtOnce)
+{
+    const auto clock = std::make_shared<corvane::platform::VirtualClock>();
+    corvane::platform::ScopedClock clockScope(clock);
+    TempDir dir;
+    NullPnpProvider pnp;
+    corvane::test::RecordingLogger logger;
+    auto script = [&] {
+        auto mock = std::make_unique<testing::NiceMock<MockController>>();
+        ON_CALL(*mock, GetPnpProvider).WillByDefault(testing::Return(&pnp));
+        ON_CALL(*mock, GetLogger).WillByDefault(testing::Return(&logger));
+        ON_CALL(*mock, CanPerformUpdate).WillByDefault(testing::Return(true));
+        ON_CALL(*mock, StartUpdate).WillByDefault(testing::Return(true));
+        ON_CALL(*mock, GetCurrentOperationProgress).WillByDefault(testing::Return(40));
+        // Running at the first poll, idle at the third look after it.
+        EXPECT_CALL(*mock, IsIdle)
+            .WillOnce(testing::Return(false))
+            .WillOnce(testing::Return(false))
+            .WillOnce(testing::Return(false))
+            .WillRepeatedly(testing::Return(true));
+        EXPECT_CALL(*mock, GetUpdateResult)
+            .WillOnce(testing::Return(false))
+            .WillOnce(testing::DoAll(testing::SetArgReferee<0>(true), testing::Return(true)));
+        return std::unique_ptr<IUpdateController>(std::move(mock));
+    };
+    cliwrapper wrapper(OpenLog((dir / "LogFile.log").string()), "2.0", "15", false,
+                       CliEngine{script, [](IUpdateController&) { return true; }});
+    ASSERT_TRUE(wrapper.Initialize());
+
+    Console console;
+    EXPECT_EQ(wrapper.PerformUpdate(), 0);
+    EXPECT_EQ(console.Text(), ".");
+    EXPECT_EQ(clock->Slept(), 300ms) << "not the rest of the second";
+}
+
 TEST(CliWrapperRelations, TextsOfTheRelations)
 {
     EXPECT_STREQ(GetVersionRelationString(VersionRelation::Unknown), "Source or target version unknown");
