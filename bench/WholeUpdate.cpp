@@ -6,14 +6,20 @@
 //
 // BM_WholeUpdate/<MiB>: the firmware image of that size; counters: image size
 // and process CPU seconds per MiB.
-// BM_ProtocolFloor: the shipped images on a camera answering each request
-// after 1 ms; counters: the virtual time the update waited (the floor of its
-// wall-clock time) and the requests the camera received.
+// BM_ProtocolFloor/<camera>: the shipped images on a camera answering each
+// request after 1 ms; counters: the virtual time the update waited (the floor
+// of its wall-clock time), the requests the camera received and the EEPROM
+// addresses written. The cameras: "blank" (camera-outdated, whose EEPROM holds
+// little but its fields) and "minor" (camera-minor-revision, 16 bytes from
+// the image); "_every_byte" makes the camera's first EEPROM read fail, so
+// that every byte is written as when the EEPROM could not be read first.
 #include "EmulatedBench.h"
+#include "emulation/CameraDescriptors.h"
 #include "emulation/EmulatedEnvironment.h"
 #include "fwupdate/ResourceImageProvider.h"
 #include "fwupdate/backend/RegisterBackend.h"
 #include "fwupdate/controller/UpdateController.h"
+#include "platform/usb/DeviceRequest.h"
 #include "product/CameraImages.h"
 #include "support/MemoryImageProvider.h"
 
@@ -21,6 +27,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -95,25 +102,56 @@ void BM_WholeUpdate(benchmark::State& state)
 // A few updates of the large image too, for a steadier per-MiB figure.
 BENCHMARK(BM_WholeUpdate)->Arg(1)->Arg(16)->MinTime(2.0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-void BM_ProtocolFloor(benchmark::State& state)
+// The EEPROM addresses the requests wrote a byte to: each access write goes
+// to the address set last.
+std::size_t EepromBytesWritten(const std::vector<corvane::emulation::ReceivedRequest>& requests)
 {
-    const auto path = corvane::emulation::ResolveProfile("camera-outdated");
+    std::set<unsigned> written;
+    unsigned address = 0;
+    for (const auto& request : requests) {
+        const bool write = request.setup.bRequest == corvane::platform::usb::kVideoSetCur &&
+                           (request.setup.wIndex >> 8) == corvane::emulation::kTestDebugUnitId;
+        const auto selector = request.setup.wValue >> 8;
+        if (write && selector == 3 && request.data.size() == 2)
+            address = request.data[0] | request.data[1] << 8;
+        else if (write && selector == 4)
+            written.insert(address);
+    }
+    return written.size();
+}
+
+void BM_ProtocolFloor(benchmark::State& state, const char* profileName, bool firstEepromReadFails)
+{
+    const auto path = corvane::emulation::ResolveProfile(profileName);
     if (!path) {
         state.SkipWithError("no shipped camera profile");
         return;
     }
     CameraProfile profile = corvane::emulation::LoadProfile(*path).at(0);
     profile.latency = 1ms;
+    if (firstEepromReadFails)
+        profile.faults.eepromUnreadableOnce = {0};
     for (auto _ : state) {
         corvane::bench::EmulatedBench bench(profile, true);
         if (!RunUpdate(std::make_unique<ResourceImageProvider>("VIDEO"))) {
             state.SkipWithError("update failed");
             break;
         }
+        const auto requests = bench.Camera().Requests();
         state.counters["floor_s"] = std::chrono::duration<double>(bench.Slept()).count();
-        state.counters["requests"] = static_cast<double>(bench.Camera().Requests().size());
+        state.counters["requests"] = static_cast<double>(requests.size());
+        state.counters["eeprom_bytes"] = static_cast<double>(EepromBytesWritten(requests));
     }
 }
-BENCHMARK(BM_ProtocolFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProtocolFloor, blank, "camera-outdated", false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProtocolFloor, blank_every_byte, "camera-outdated", true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProtocolFloor, minor, "camera-minor-revision", false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProtocolFloor, minor_every_byte, "camera-minor-revision", true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
