@@ -91,7 +91,7 @@ run_update image-16MiB camera-outdated 1000 "$big"
 
 echo "The libusb and video-driver paths under umockdev (about ten minutes) ..."
 CORVA_USBFS_IMAGE_BYTES=$((16 * 1024 * 1024)) "$root/tests/usbfs/under-umockdev.sh" "$bin/corva_usbfs_tests" \
-  --gtest_filter=UsbfsTest.KernelDriverIsDetachedAndTheInterfaceClaimedOncePerOpen:UsbfsTest.TheProgramSendsALargeImageWholeOnEitherPath \
+  --gtest_filter=UsbfsTest.KernelDriverIsDetachedAndTheInterfaceClaimedOncePerOpen:Paths/LargeImage.* \
   --gtest_output="xml:$work/usbfs.xml" >"$work/usbfs.log" 2>&1 ||
   { cat "$work/usbfs.log"; echo "the usbfs measurements failed" >&2; exit 1; }
 

@@ -55,47 +55,42 @@ fs::path LargeImageBundle(const fs::path& folder, std::size_t bytes)
     return bundle;
 }
 
-TEST_F(UsbfsTest, TheProgramSendsALargeImageWholeOnEitherPath)
+// A test of its own for each path: a fresh testbed with one camera.
+class LargeImage : public UsbfsTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LargeImage, TheProgramSendsItWhole)
 {
     const corvane::platform::ScopedClock realTime(std::make_shared<corvane::platform::RealClock>());
+    const char* backend = GetParam();
     const std::size_t bytes = ImageBytes();
     const fs::path large = LargeImageBundle(runtime.Path(), bytes);
-    std::uint8_t port = 1;
-    for (const char* backend : {"libusb", "uvcvideo"}) {
-        SCOPED_TRACE(backend);
-        // A camera of its own for each path, its EEPROM current: only the
-        // firmware is sent.
-        CameraProfile profile;
-        profile.serialNumber = std::string("CV-") + backend;
-        profile.ports = {port++};
-        profile.eeprom = MakeEeprom(0xAA55, 1, 6, 0xBB);
-        profile.finalizeDuration = 500ms;
-        profile.rebootDelay = 500ms;
-        auto& camera = Add(profile);
-        camera.Camera().KeepRequests(false);
-        ASSERT_TRUE(Await([&] { return testbed->IsBound(camera); }));
+    // Its EEPROM current: only the firmware is sent.
+    CameraProfile profile;
+    profile.eeprom = MakeEeprom(0xAA55, 1, 6, 0xBB);
+    profile.finalizeDuration = 500ms;
+    profile.rebootDelay = 500ms;
+    auto& camera = Add(profile);
+    camera.Camera().KeepRequests(false);
+    ASSERT_TRUE(Await([&] { return testbed->IsBound(camera); }));
 
-        // The shipped image first, then the large one: the peak of each.
-        for (const auto& [name, bundle, version] :
-             {std::tuple{"Shipped", fs::path(CORVA_STAGED_BUNDLE), std::string("2.6.5012")},
-              std::tuple{"Large", large, kLargeVersion}}) {
-            const auto run = corvane::test::RunProgram({CORVA_PROGRAM, "--silentupdate"},
-                                                       {{"CORVA_USB_BACKEND", backend},
-                                                        {"CORVA_BUNDLE_DIR", bundle.string()},
-                                                        {"CORVA_LOG_DIR", (runtime / "log").string()}},
-                                                       TimeLimit(bytes));
-            ASSERT_EQ(run.status, 0) << run.output << run.errors;
-            ASSERT_TRUE(Await([&] { return testbed->IsBound(camera); })) << "back from its reboot";
-            EXPECT_EQ(camera.Camera().RunningFirmware().ToString(), version);
-            RecordProperty(std::string("PeakResidentKiB.") + backend + "." + name, std::to_string(run.peakResidentKiB));
-        }
-        camera.Camera().Unplug();
-        ASSERT_TRUE(Await([&] {
-            testbed->Sync();
-            return testbed->DeviceNode(camera).empty();
-        }));
+    // The shipped image first, then the large one: the peak of each.
+    for (const auto& [name, bundle, version] :
+         {std::tuple{"Shipped", fs::path(CORVA_STAGED_BUNDLE), std::string("2.6.5012")},
+          std::tuple{"Large", large, kLargeVersion}}) {
+        const auto run = corvane::test::RunProgram({CORVA_PROGRAM, "--silentupdate"},
+                                                   {{"CORVA_USB_BACKEND", backend},
+                                                    {"CORVA_BUNDLE_DIR", bundle.string()},
+                                                    {"CORVA_LOG_DIR", (runtime / "log").string()}},
+                                                   TimeLimit(bytes));
+        ASSERT_EQ(run.status, 0) << run.output << run.errors;
+        ASSERT_TRUE(Await([&] { return testbed->IsBound(camera); })) << "back from its reboot";
+        EXPECT_EQ(camera.Camera().RunningFirmware().ToString(), version);
+        RecordProperty(std::string("PeakResidentKiB.") + backend + "." + name, std::to_string(run.peakResidentKiB));
     }
     RecordProperty("ImageBytes", std::to_string(bytes));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, LargeImage, testing::Values("libusb", "uvcvideo"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
