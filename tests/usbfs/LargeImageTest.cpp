@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 
 using namespace std::chrono_literals;
@@ -36,6 +41,40 @@ std::chrono::seconds TimeLimit(std::size_t bytes)
 {
     return std::chrono::seconds(120 + bytes / 16384);
 }
+
+// The program's own peak resident set, from its high-water mark sampled
+// until it ends: what the kernel reports at its end also carries this
+// process's peak, which it inherits when it is spawned.
+class PeakWatch {
+public:
+    explicit PeakWatch(pid_t pid)
+        : thread_([this, status = "/proc/" + std::to_string(pid) + "/status"] {
+              while (!done_) {
+                  std::ifstream in(status);
+                  for (std::string line; std::getline(in, line);) {
+                      if (line.rfind("VmHWM:", 0) == 0)
+                          peak_ = std::max(peak_.load(), std::stol(line.substr(6)));
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    ~PeakWatch()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    PeakWatch(const PeakWatch&) = delete;
+    PeakWatch& operator=(const PeakWatch&) = delete;
+
+    long KiB() const { return peak_; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
 
 // A copy of the shipped bundle whose firmware image is `bytes` long, listed
 // in its digest list.
@@ -77,15 +116,18 @@ TEST_P(LargeImage, TheProgramSendsItWhole)
     for (const auto& [name, bundle, version] :
          {std::tuple{"Shipped", fs::path(CORVA_STAGED_BUNDLE), std::string("2.6.5012")},
           std::tuple{"Large", large, kLargeVersion}}) {
-        const auto run = corvane::test::RunProgram({CORVA_PROGRAM, "--silentupdate"},
-                                                   {{"CORVA_USB_BACKEND", backend},
-                                                    {"CORVA_BUNDLE_DIR", bundle.string()},
-                                                    {"CORVA_LOG_DIR", (runtime / "log").string()}},
-                                                   TimeLimit(bytes));
+        corvane::test::StartedProgram program({CORVA_PROGRAM, "--silentupdate"},
+                                              {{"CORVA_USB_BACKEND", backend},
+                                               {"CORVA_BUNDLE_DIR", bundle.string()},
+                                               {"CORVA_LOG_DIR", (runtime / "log").string()}});
+        std::optional<PeakWatch> peak(std::in_place, program.Pid());
+        const auto run = program.Finish(TimeLimit(bytes));
+        const long peakKiB = peak->KiB();
+        peak.reset();
         ASSERT_EQ(run.status, 0) << run.output << run.errors;
         ASSERT_TRUE(Await([&] { return testbed->IsBound(camera); })) << "back from its reboot";
         EXPECT_EQ(camera.Camera().RunningFirmware().ToString(), version);
-        RecordProperty(std::string("PeakResidentKiB.") + backend + "." + name, std::to_string(run.peakResidentKiB));
+        RecordProperty(std::string("PeakResidentKiB.") + backend + "." + name, std::to_string(peakKiB));
     }
     RecordProperty("ImageBytes", std::to_string(bytes));
 }
