@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -411,40 +412,59 @@ public:
     MOCK_METHOD(bool, SetBleDeviceName, (std::string), (override));
 };
 
-TEST(CliWrapperProgress, OneDotPerChangeAndALineBreakOnEveryPollAtOneHundred)
-{
-    const auto clock = std::make_shared<corvane::platform::VirtualClock>();
-    corvane::platform::ScopedClock clockScope(clock);
+// An update started on a scripted controller, its polls on the virtual clock.
+class CliWrapperProgress : public testing::Test {
+protected:
+    // Runs the update on a controller that starts it, with the test's
+    // expectations; its exit code, with the console's text in `text`.
+    int RunUpdate(const std::function<void(MockController&)>& expect, std::string& text)
+    {
+        auto script = [&] {
+            auto mock = std::make_unique<testing::NiceMock<MockController>>();
+            ON_CALL(*mock, GetPnpProvider).WillByDefault(testing::Return(&pnp));
+            ON_CALL(*mock, GetLogger).WillByDefault(testing::Return(&logger));
+            ON_CALL(*mock, CanPerformUpdate).WillByDefault(testing::Return(true));
+            ON_CALL(*mock, StartUpdate).WillByDefault(testing::Return(true));
+            expect(*mock);
+            return std::unique_ptr<IUpdateController>(std::move(mock));
+        };
+        cliwrapper wrapper(OpenLog((dir / "LogFile.log").string()), "2.0", "15", false,
+                           CliEngine{script, [](IUpdateController&) { return true; }});
+        EXPECT_TRUE(wrapper.Initialize());
+        Console console;
+        const int status = wrapper.PerformUpdate();
+        text = console.Text();
+        return status;
+    }
+
+    const std::shared_ptr<corvane::platform::VirtualClock> clock = std::make_shared<corvane::platform::VirtualClock>();
+    corvane::platform::ScopedClock clockScope{clock};
     TempDir dir;
     NullPnpProvider pnp;
     corvane::test::RecordingLogger logger;
+};
 
+TEST_F(CliWrapperProgress, OneDotPerChangeAndALineBreakOnEveryPollAtOneHundred)
+{
     // Seven polls before the run reports its end.
     const std::vector<int> progress{-1, 10, 10, 50, -1, 100, 100, 100};
-    auto script = [&] {
-        auto mock = std::make_unique<testing::NiceMock<MockController>>();
-        ON_CALL(*mock, GetPnpProvider).WillByDefault(testing::Return(&pnp));
-        ON_CALL(*mock, GetLogger).WillByDefault(testing::Return(&logger));
-        ON_CALL(*mock, CanPerformUpdate).WillByDefault(testing::Return(true));
-        ON_CALL(*mock, StartUpdate).WillByDefault(testing::Return(true));
-        testing::Sequence polls;
-        for (int value : progress) {
-            EXPECT_CALL(*mock, GetUpdateResult).InSequence(polls).WillOnce(testing::Return(false));
-            EXPECT_CALL(*mock, GetCurrentOperationProgress).InSequence(polls).WillOnce(testing::Return(value));
-        }
-        EXPECT_CALL(*mock, GetUpdateResult)
-            .InSequence(polls)
-            .WillOnce(testing::DoAll(testing::SetArgReferee<0>(true), testing::Return(true)));
-        return std::unique_ptr<IUpdateController>(std::move(mock));
-    };
-    cliwrapper wrapper(OpenLog((dir / "LogFile.log").string()), "2.0", "15", false,
-                       CliEngine{script, [](IUpdateController&) { return true; }});
-    ASSERT_TRUE(wrapper.Initialize());
-
-    Console console;
-    EXPECT_EQ(wrapper.PerformUpdate(), 0);
+    std::string console;
+    EXPECT_EQ(
+        RunUpdate(
+            [&](MockController& mock) {
+                testing::Sequence polls;
+                for (int value : progress) {
+                    EXPECT_CALL(mock, GetUpdateResult).InSequence(polls).WillOnce(testing::Return(false));
+                    EXPECT_CALL(mock, GetCurrentOperationProgress).InSequence(polls).WillOnce(testing::Return(value));
+                }
+                EXPECT_CALL(mock, GetUpdateResult)
+                    .InSequence(polls)
+                    .WillOnce(testing::DoAll(testing::SetArgReferee<0>(true), testing::Return(true)));
+            },
+            console),
+        0);
     // Log lines go to the recording logger; the dots and line breaks are not logged.
-    EXPECT_EQ(console.Text(), "...\n\n\n");
+    EXPECT_EQ(console, "...\n\n\n");
     EXPECT_EQ(clock->Slept(), 8s);
     const std::vector<corvane::test::LogEntry> expected{
         {corvane::util::LogLevel::Info, kBanner},
@@ -455,38 +475,25 @@ TEST(CliWrapperProgress, OneDotPerChangeAndALineBreakOnEveryPollAtOneHundred)
     EXPECT_EQ(logger.Entries(), expected);
 }
 
-TEST(CliWrapperProgress, AnUpdateThatEndsBetweenTwoPollsIsSeenAtOnce)
+TEST_F(CliWrapperProgress, AnUpdateThatEndsBetweenTwoPollsIsSeenAtOnce)
 {
-    const auto clock = std::make_shared<corvane::platform::VirtualClock>();
-    corvane::platform::ScopedClock clockScope(clock);
-    TempDir dir;
-    NullPnpProvider pnp;
-    corvane::test::RecordingLogger logger;
-    auto script = [&] {
-        auto mock = std::make_unique<testing::NiceMock<MockController>>();
-        ON_CALL(*mock, GetPnpProvider).WillByDefault(testing::Return(&pnp));
-        ON_CALL(*mock, GetLogger).WillByDefault(testing::Return(&logger));
-        ON_CALL(*mock, CanPerformUpdate).WillByDefault(testing::Return(true));
-        ON_CALL(*mock, StartUpdate).WillByDefault(testing::Return(true));
-        ON_CALL(*mock, GetCurrentOperationProgress).WillByDefault(testing::Return(40));
-        // Running at the first poll, idle at the third look after it.
-        EXPECT_CALL(*mock, IsIdle)
-            .WillOnce(testing::Return(false))
-            .WillOnce(testing::Return(false))
-            .WillOnce(testing::Return(false))
-            .WillRepeatedly(testing::Return(true));
-        EXPECT_CALL(*mock, GetUpdateResult)
-            .WillOnce(testing::Return(false))
-            .WillOnce(testing::DoAll(testing::SetArgReferee<0>(true), testing::Return(true)));
-        return std::unique_ptr<IUpdateController>(std::move(mock));
-    };
-    cliwrapper wrapper(OpenLog((dir / "LogFile.log").string()), "2.0", "15", false,
-                       CliEngine{script, [](IUpdateController&) { return true; }});
-    ASSERT_TRUE(wrapper.Initialize());
-
-    Console console;
-    EXPECT_EQ(wrapper.PerformUpdate(), 0);
-    EXPECT_EQ(console.Text(), ".");
+    std::string console;
+    EXPECT_EQ(RunUpdate(
+                  [](MockController& mock) {
+                      ON_CALL(mock, GetCurrentOperationProgress).WillByDefault(testing::Return(40));
+                      // Running at the first poll, idle at the third look after it.
+                      EXPECT_CALL(mock, IsIdle)
+                          .WillOnce(testing::Return(false))
+                          .WillOnce(testing::Return(false))
+                          .WillOnce(testing::Return(false))
+                          .WillRepeatedly(testing::Return(true));
+                      EXPECT_CALL(mock, GetUpdateResult)
+                          .WillOnce(testing::Return(false))
+                          .WillOnce(testing::DoAll(testing::SetArgReferee<0>(true), testing::Return(true)));
+                  },
+                  console),
+              0);
+    EXPECT_EQ(console, ".");
     EXPECT_EQ(clock->Slept(), 300ms) << "not the rest of the second";
 }
 
