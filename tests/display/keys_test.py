@@ -1,0 +1,178 @@
+"""The window as a person meets it: real keys through a real display server
+(CORVA_DISPLAY_SERVER: x11 or wayland), the window read through the
+accessibility bus. Each page's Return and Escape, the licence, a whole
+update and a close refused while it runs."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from display_session import DisplaySession, wait_until  # noqa: E402
+from window_under_test import WindowUnderTest  # noqa: E402
+
+SERVER = os.environ.get("CORVA_DISPLAY_SERVER", "x11")
+PROGRAM = os.environ["CORVA_PROGRAM"]
+session = None
+
+START_BUTTONS = ["Never", "Update later", "Update now"]
+UPDATED = "The update has finished."
+
+
+def setUpModule():
+    global session
+    session = DisplaySession(SERVER, os.environ.get("CORVA_TEST_KEYS_MODULE")).start()
+
+
+def tearDownModule():
+    session.stop()
+
+
+class WindowTest(unittest.TestCase):
+    def open(self, profile="camera-outdated", **kwargs):
+        window = WindowUnderTest(session, PROGRAM, profile, **kwargs)
+        self.addCleanup(window.close)
+        return window
+
+    def assertEnds(self, window, code):
+        self.assertEqual(window.wait_for_end(), code, window.output()[-3000:])
+
+    def press(self, key):
+        session.key(key)
+
+    def wait_for_buttons(self, window, names):
+        wait_until(lambda: window.usable_buttons() == sorted(names), f"the buttons {names}")
+
+    def tab(self, window):
+        """Presses Tab and waits for the focus to move. In a text with links
+        Tab first selects the link and the text keeps the focus, so a focus
+        that stays put is waited for only briefly."""
+        before = window.focused()
+        self.press("Tab")
+        try:
+            wait_until(lambda: window.focused() not in (None, before), "the focus to move", timeout=2)
+        except AssertionError:
+            pass
+
+    def focus_on(self, window, name, link=False):
+        """Tabs to the named button or option, or to the text that holds
+        the named link and then to the link."""
+        for _ in range(20):
+            focused = window.focused()
+            if focused and (focused[1] == name or (link and name in focused[1])):
+                if link:
+                    self.press("Tab")
+                return
+            self.tab(window)
+        self.fail(f"Tab never reached {name!r}")
+
+
+class StartPageAndLicence(WindowTest):
+    def test_escape_does_nothing_and_return_always_shows_the_licence(self):
+        window = self.open()
+        self.wait_for_buttons(window, START_BUTTONS)
+        self.press("Escape")
+        for _ in range(2):
+            self.press("Return")
+            wait_until(window.panel_open, "the licence")
+            self.assertEqual(window.usable_buttons(), ["Agree", "Disagree"])
+            self.press("Escape")
+            self.wait_for_buttons(window, START_BUTTONS)
+            self.assertFalse(window.panel_open())
+        self.assertEqual(window.updates_started(), 0)
+
+    def test_return_on_a_camera_that_needs_nothing_does_nothing(self):
+        for profile in ("camera-current", "no-camera"):
+            with self.subTest(profile):
+                window = self.open(profile)
+                self.press("Return")
+                self.press("space")
+                self.press("Escape")
+                self.press("ctrl+q")
+                self.assertEnds(window, 23)
+                self.assertEqual(window.updates_started(), 0)
+
+
+class NeverAndLater(WindowTest):
+    def test_never_escape_cancels_and_return_confirms(self):
+        window = self.open()
+        self.wait_for_buttons(window, START_BUTTONS)
+        self.focus_on(window, "Never")
+        self.press("Return")
+        self.wait_for_buttons(window, ["Cancel", "Confirm"])
+        self.press("Escape")
+        self.wait_for_buttons(window, START_BUTTONS)
+        self.focus_on(window, "Never")
+        self.press("space")
+        self.wait_for_buttons(window, ["Cancel", "Confirm"])
+        self.press("Return")
+        self.assertEnds(window, 3)
+
+    def test_later_escape_cancels_and_return_confirms_the_chosen_delay(self):
+        window = self.open()
+        self.wait_for_buttons(window, START_BUTTONS)
+        self.focus_on(window, "Update later")
+        self.press("Return")
+        self.wait_for_buttons(window, ["Cancel", "Confirm"])
+        self.press("Escape")
+        self.wait_for_buttons(window, START_BUTTONS)
+
+        self.focus_on(window, "Update later")
+        self.press("space")
+        self.wait_for_buttons(window, ["Cancel", "Confirm"])
+        # Tab enters the options at one of them; the arrows move between them.
+        for _ in range(10):
+            if window.focused() and window.focused()[0] == "radio button":
+                break
+            self.tab(window)
+        key = "Down" if window.focused() == ("radio button", "In one hour") else "Up"
+        self.press(key)
+        wait_until(lambda: window.focused() == ("radio button", "Tomorrow"), "Tomorrow focused")
+        self.press("space")
+        wait_until(lambda: window.has_state(window.buttons_and_options()["Tomorrow"], "CHECKED"), "Tomorrow chosen")
+        self.press("Return")
+        self.assertEnds(window, 22)
+        self.assertEqual(window.updates_started(), 0)
+
+
+class Panels(WindowTest):
+    def test_return_and_escape_close_the_release_notes(self):
+        window = self.open()
+        self.wait_for_buttons(window, START_BUTTONS)
+        for key in ("Return", "Escape"):
+            self.focus_on(window, "Release notes", link=True)
+            self.press("Return")
+            wait_until(lambda: window.usable_buttons() == ["Close"], "the release notes")
+            self.press(key)
+            self.wait_for_buttons(window, START_BUTTONS)
+        self.assertEqual(window.updates_started(), 0)
+
+
+class WholeUpdate(WindowTest):
+    def test_keys_through_an_update_to_its_close(self):
+        window = self.open(time_scale="4")
+        self.wait_for_buttons(window, START_BUTTONS)
+        self.press("Return")
+        wait_until(window.panel_open, "the licence")
+        self.press("Return")
+        wait_until(lambda: window.updates_started() == 1 and not window.buttons(), "the update page")
+
+        # While it runs no key presses anything, and closing is refused.
+        for key in ("Return", "KP_Enter", "space", "Escape", "ctrl+q"):
+            self.press(key)
+        if SERVER == "x11":
+            self.press("alt+F4")
+        wait_until(lambda: window.usable_buttons() == ["Close"] and window.shows_text(UPDATED),
+                   "the completed page", timeout=120)
+        self.assertFalse(window.ended())
+
+        self.press("Escape")
+        self.press("Return")
+        self.assertEnds(window, 0)
+        self.assertEqual(window.updates_started(), 1)
+        self.assertIn('"exitCode": 0', window.output())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
