@@ -4,6 +4,8 @@ accessibility bus. Each page's Return and Escape, the licence, a whole
 update and a close refused while it runs."""
 
 import os
+import shutil
+import subprocess
 import sys
 import unittest
 
@@ -172,6 +174,40 @@ class WholeUpdate(WindowTest):
         self.assertEnds(window, 0)
         self.assertEqual(window.updates_started(), 1)
         self.assertIn('"exitCode": 0', window.output())
+
+
+@unittest.skipUnless(SERVER == "wayland", "a session with Wayland alone")
+class WaylandAlone(WindowTest):
+    """WAYLAND_DISPLAY without DISPLAY, and no platform chosen for Qt."""
+
+    ALONE = {"DISPLAY": None, "QT_QPA_PLATFORM": None, "CORVA_BUNDLE_DIR": os.environ.get("CORVA_STAGED_BUNDLE")}
+
+    def test_the_window_opens_with_the_plugin(self):
+        window = self.open(extra_env=self.ALONE)
+        self.wait_for_buttons(window, START_BUTTONS)
+
+    def test_without_the_plugin_the_program_says_so_and_help_still_prints(self):
+        # Qt reads qt.conf beside the program: a copy of it whose plug-in
+        # folder is empty.
+        folder = os.path.join(session.dir, "hidden-plugins")
+        os.makedirs(os.path.join(folder, "bin"))
+        os.makedirs(os.path.join(folder, "plugins", "platforms"))
+        program = os.path.join(folder, "bin", "corva-fwupdate")
+        shutil.copy2(PROGRAM, program)
+        with open(os.path.join(folder, "bin", "qt.conf"), "w") as conf:
+            conf.write(f"[Paths]\nPlugins = {os.path.join(folder, 'plugins')}\n")
+        env = dict(session.env, CORVA_USB_BACKEND="emulated", XDG_STATE_HOME=os.path.join(folder, "state"),
+                   CORVA_LOCK_DIR=folder, CORVA_EMULATED_STATE=os.path.join(folder, "camera.json"))
+        env.update(self.ALONE)
+        env = {name: value for name, value in env.items() if value is not None}
+
+        window = subprocess.run([program], env=env, capture_output=True, text=True, timeout=120)
+        self.assertEqual(window.returncode, 1, window.stderr)
+        self.assertIn("No display is available for the window.", window.stderr)
+
+        usage = subprocess.run([program, "-h"], env=env, capture_output=True, text=True, timeout=120)
+        self.assertEqual(usage.returncode, 0, usage.stderr)
+        self.assertIn("--silentupdate", usage.stdout)
 
 
 if __name__ == "__main__":
