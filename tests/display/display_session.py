@@ -111,8 +111,10 @@ class DisplaySession:
         os.mkfifo(self.keys_fifo, 0o600)
         self.env["CORVA_TEST_KEYS_FIFO"] = self.keys_fifo
         socket = "corva-wayland"
-        # --debug lets the screenshot tool take the screen.
-        self._spawn(["weston", "--backend=headless-backend.so", f"--socket={socket}", "--idle-time=0", "--debug",
+        # Drawn with pixman, so that there is a screen to take, and --debug
+        # lets the screenshot tool take it.
+        self._spawn(["weston", "--backend=headless-backend.so", "--use-pixman", f"--socket={socket}",
+                     "--idle-time=0", "--debug",
                      "--width=1600", "--height=1200", f"--modules={self.keys_module}",
                      f"--log={os.path.join(self.dir, 'weston.log')}"])
         wait_until(lambda: os.path.exists(os.path.join(self.dir, socket)), "weston's socket")
@@ -127,8 +129,12 @@ class DisplaySession:
             subprocess.run(["xdotool", "key", "--clearmodifiers", combination], env=self.env, check=True)
             return
         lines = [f"press {EVDEV_CODES[k]}" for k in keys] + [f"release {EVDEV_CODES[k]}" for k in reversed(keys)]
-        with open(self.keys_fifo, "w") as fifo:
-            fifo.write("\n".join(lines) + "\n")
+        # Without blocking: a weston that has gone fails the write.
+        fifo = os.open(self.keys_fifo, os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            os.write(fifo, ("\n".join(lines) + "\n").encode())
+        finally:
+            os.close(fifo)
 
     def screenshot(self, path, box=None):
         """Saves the screen, or the box (left, top, right, bottom) of it on

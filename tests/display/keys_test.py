@@ -160,7 +160,12 @@ class WholeUpdate(WindowTest):
         self.press("Return")
         wait_until(lambda: window.updates_started() == 1 and not window.buttons(), "the update page")
 
-        # While it runs no key presses anything, and closing is refused.
+        # Closing is refused with a shake of the contents inside the window,
+        # which a person sees on Wayland too; no key presses anything.
+        title = window.node("label", "Corva Vista 4K Firmware Update")
+        left = window.left_in_window(title)
+        self.press("ctrl+q")
+        wait_until(lambda: window.left_in_window(title) != left, "the contents to shake", timeout=10)
         for key in ("Return", "KP_Enter", "space", "Escape", "ctrl+q"):
             self.press(key)
         if SERVER == "x11":
@@ -174,6 +179,17 @@ class WholeUpdate(WindowTest):
         self.assertEnds(window, 0)
         self.assertEqual(window.updates_started(), 1)
         self.assertIn('"exitCode": 0', window.output())
+
+
+class Icon(WindowTest):
+    @unittest.skipUnless(SERVER == "x11", "the X11 window's properties")
+    def test_the_window_carries_its_icon(self):
+        window = self.open()
+        windows = subprocess.run(["xdotool", "search", "--pid", str(window.process.pid)], env=session.env,
+                                 capture_output=True, text=True).stdout.split()
+        icons = [subprocess.run(["xprop", "-id", id, "_NET_WM_ICON"], env=session.env, capture_output=True,
+                                text=True).stdout for id in windows]
+        self.assertTrue(any("Icon (" in icon for icon in icons), "no window has an icon")
 
 
 @unittest.skipUnless(SERVER == "wayland", "a session with Wayland alone")
@@ -208,6 +224,34 @@ class WaylandAlone(WindowTest):
         usage = subprocess.run([program, "-h"], env=env, capture_output=True, text=True, timeout=120)
         self.assertEqual(usage.returncode, 0, usage.stderr)
         self.assertIn("--silentupdate", usage.stdout)
+
+
+class Screenshots(WindowTest):
+    LANGUAGES = {
+        "en": {"LANGUAGE": "en", "LANG": "C.UTF-8"},
+        "ja": {"LANGUAGE": "ja", "LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8"},
+    }
+
+    def capture(self, window, language, name):
+        box = window.box(scale=2) if SERVER == "x11" else None
+        session.screenshot(os.path.join(os.environ["CORVA_SCREENSHOT_DIR"], SERVER, language, name + ".png"), box)
+
+    def test_pages_one_four_and_five_at_scale_two_with_the_focus(self):
+        for language, environment in self.LANGUAGES.items():
+            with self.subTest(language):
+                window = self.open(time_scale="2", extra_env=dict(environment, QT_SCALE_FACTOR="2"))
+                wait_until(lambda: len(window.usable_buttons()) == 3 and window.focused(), "the start page")
+                self.capture(window, language, "1-start")
+                self.press("Return")
+                wait_until(window.panel_open, "the licence")
+                self.press("Return")
+                wait_until(lambda: window.updates_started() == 1 and not window.buttons(), "the update page")
+                self.capture(window, language, "4-updating")
+                wait_until(lambda: len(window.usable_buttons()) == 1 and window.focused(), "the completed page",
+                           timeout=120)
+                self.capture(window, language, "5-completed")
+                self.press("Return")
+                self.assertEnds(window, 0)
 
 
 if __name__ == "__main__":

@@ -121,14 +121,24 @@ class WindowUnderTest:
         return any(fragment in text for text in self.texts())
 
     def panel_open(self):
-        """Whether a panel (agreement, notes, information) covers the page."""
-        return any(role == "text" and name == "Panel text" for role, name, _ in self.showing()) \
-            or any(name in ("Agree", "Disagree") for name in self.buttons())
+        """Whether a panel (agreement, notes, information) covers the page:
+        a named frame inside the window's."""
+        return sum(1 for role, name, _ in self.showing() if role == "frame" and name) > 1
 
-    def box(self):
-        """Where the window is on the screen: (left, top, right, bottom)."""
+    def node(self, role, name):
+        return next(node for node_role, node_name, node in self.showing() if (node_role, node_name) == (role, name))
+
+    @staticmethod
+    def left_in_window(node):
+        return node.queryComponent().getExtents(_atspi().WINDOW_COORDS).x
+
+    def box(self, scale=1):
+        """Where the window is on the screen, in the screen's pixels (the
+        toolkit reports them divided by its scale): (left, top, right,
+        bottom)."""
         extents = self.frame().queryComponent().getExtents(_atspi().DESKTOP_COORDS)
-        return (extents.x, extents.y, extents.x + extents.width, extents.y + extents.height)
+        return tuple(round(value * scale) for value in (extents.x, extents.y, extents.x + extents.width,
+                                                         extents.y + extents.height))
 
     def ended(self):
         return self.process.poll() is not None
