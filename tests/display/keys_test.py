@@ -181,15 +181,21 @@ class WholeUpdate(WindowTest):
         self.assertIn('"exitCode": 0', window.output())
 
 
-class Icon(WindowTest):
+class NameAndIcon(WindowTest):
+    DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "desktop",
+                                 "com.corva.fwupdate.desktop")
+
     @unittest.skipUnless(SERVER == "x11", "the X11 window's properties")
-    def test_the_window_carries_its_icon(self):
+    def test_the_window_carries_its_icon_and_the_class_its_desktop_entry_names(self):
         window = self.open()
         windows = subprocess.run(["xdotool", "search", "--pid", str(window.process.pid)], env=session.env,
                                  capture_output=True, text=True).stdout.split()
-        icons = [subprocess.run(["xprop", "-id", id, "_NET_WM_ICON"], env=session.env, capture_output=True,
-                                text=True).stdout for id in windows]
-        self.assertTrue(any("Icon (" in icon for icon in icons), "no window has an icon")
+        properties = [subprocess.run(["xprop", "-id", id, "_NET_WM_ICON", "WM_CLASS"], env=session.env,
+                                     capture_output=True, text=True).stdout for id in windows]
+        self.assertTrue(any("Icon (" in found for found in properties), "no window has an icon")
+        with open(self.DESKTOP_ENTRY) as entry:
+            wm_class = next(line.split("=", 1)[1].strip() for line in entry if line.startswith("StartupWMClass="))
+        self.assertTrue(any(f'WM_CLASS(STRING) = "{wm_class}", "{wm_class}"' in found for found in properties))
 
 
 @unittest.skipUnless(SERVER == "wayland", "a session with Wayland alone")
