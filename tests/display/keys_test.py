@@ -123,16 +123,11 @@ class NeverAndLater(WindowTest):
         self.focus_on(window, "Update later")
         self.press("space")
         self.wait_for_buttons(window, ["Cancel", "Confirm"])
-        # Tab enters the options at one of them; the arrows move between them.
-        for _ in range(10):
-            if window.focused() and window.focused()[0] == "radio button":
-                break
-            self.tab(window)
-        key = "Down" if window.focused() == ("radio button", "In one hour") else "Up"
-        self.press(key)
-        wait_until(lambda: window.focused() == ("radio button", "Tomorrow"), "Tomorrow focused")
-        self.press("space")
-        wait_until(lambda: window.has_state(window.buttons_and_options()["Tomorrow"], "CHECKED"), "Tomorrow chosen")
+        # Tab enters the options at the chosen one; the arrows move the choice.
+        self.focus_on(window, "In one week")
+        self.press("Up")
+        wait_until(lambda: window.focused() == ("radio button", "Tomorrow")
+                   and window.has_state(window.buttons_and_options()["Tomorrow"], "CHECKED"), "Tomorrow chosen")
         self.press("Return")
         self.assertEnds(window, 22)
         self.assertEqual(window.updates_started(), 0)

@@ -79,6 +79,9 @@ void CorvaWindowController::setupViews()
     for (const auto& [option, labelAndTag] : options) {
         option->setText(Text(labelAndTag.first));
         option->setProperty("tag", labelAndTag.second);
+        // Tab enters the options at the chosen one, as Qt arranges once an
+        // option has had the focus; the arrows move the choice.
+        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     }
 
     ui.currentProgressCaption->setText(Text("CurrentStepLabel"));
