@@ -175,6 +175,23 @@ class WholeUpdate(WindowTest):
         self.assertEqual(window.updates_started(), 1)
         self.assertIn('"exitCode": 0', window.output())
 
+    @unittest.skipUnless(SERVER == "x11", "the pointer through the X server")
+    def test_return_after_an_update_started_with_the_mouse_closes(self):
+        window = self.open()
+        self.wait_for_buttons(window, START_BUTTONS)
+        self.click(window, "Update now")
+        wait_until(window.panel_open, "the licence")
+        self.click(window, "Agree")
+        wait_until(lambda: window.usable_buttons() == ["Close"] and window.shows_text(UPDATED),
+                   "the completed page", timeout=120)
+        self.press("Return")
+        self.assertEnds(window, 0)
+        self.assertEqual(window.updates_started(), 1)
+
+    def click(self, window, name):
+        x, y = window.centre(window.buttons()[name])
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=session.env, check=True)
+
 
 class NameAndIcon(WindowTest):
     DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "desktop",

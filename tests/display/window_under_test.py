@@ -129,6 +129,12 @@ class WindowUnderTest:
         return next(node for node_role, node_name, node in self.showing() if (node_role, node_name) == (role, name))
 
     @staticmethod
+    def centre(node):
+        """The middle of a node on the screen."""
+        extents = node.queryComponent().getExtents(_atspi().DESKTOP_COORDS)
+        return (extents.x + extents.width // 2, extents.y + extents.height // 2)
+
+    @staticmethod
     def left_in_window(node):
         return node.queryComponent().getExtents(_atspi().WINDOW_COORDS).x
 
