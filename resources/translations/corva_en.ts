@@ -279,6 +279,50 @@
         <source>Info</source>
         <translation>Info</translation>
     </message>
+    <message id="InfoLogPath">
+        <source>Log path: %1</source>
+        <translation>Log path: %1</translation>
+    </message>
+    <message id="InfoDevice">
+        <source>Device: %1    Current Version: %2</source>
+        <translation>Device: %1    Current Version: %2</translation>
+    </message>
+    <message id="InfoDeviceNotFound">
+        <source>Device not found</source>
+        <translation>Device not found</translation>
+    </message>
+    <message id="InfoImage">
+        <source>Image: %1    Target Version: %2</source>
+        <translation>Image: %1    Target Version: %2</translation>
+    </message>
+    <message id="InfoImageNotFound">
+        <source>Image not found</source>
+        <translation>Image not found</translation>
+    </message>
+    <message id="InfoRelationUnknown">
+        <source>Source or target version unknown</source>
+        <translation>Source or target version unknown</translation>
+    </message>
+    <message id="InfoRelationNewer">
+        <source>Target version newer than current</source>
+        <translation>Target version newer than current</translation>
+    </message>
+    <message id="InfoRelationSame">
+        <source>Target version same as current</source>
+        <translation>Target version same as current</translation>
+    </message>
+    <message id="InfoRelationOlder">
+        <source>Target version older than current</source>
+        <translation>Target version older than current</translation>
+    </message>
+    <message id="InfoRelationNone">
+        <source>No update available</source>
+        <translation>No update available</translation>
+    </message>
+    <message id="InfoWillBeUpdated">
+        <source>Device will be updated</source>
+        <translation>Device will be updated</translation>
+    </message>
     <message id="ToContinueUpdating">
         <source>To continue updating, read and agree to the following licence agreement.
 

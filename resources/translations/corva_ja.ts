@@ -213,15 +213,15 @@
     </message>
     <message id="Never">
         <source>Never</source>
-        <translation>更新しない</translation>
+        <translation>アップデートしない</translation>
     </message>
     <message id="UpdateLater">
         <source>Update later</source>
-        <translation>後で更新</translation>
+        <translation>後でアップデート</translation>
     </message>
     <message id="UpdateNow">
         <source>Update now</source>
-        <translation>今すぐ更新</translation>
+        <translation>今すぐアップデート</translation>
     </message>
     <message id="Confirm">
         <source>Confirm</source>
@@ -249,7 +249,7 @@
     </message>
     <message id="NeverUpdateWarning">
         <source>Without this update your camera may miss fixes and improvements. You can still update it later from our</source>
-        <translation>このアップデートを行わないと、カメラに修正や改善が適用されません。後で更新する場合は次のページをご覧ください：</translation>
+        <translation>このアップデートを行わないと、カメラに修正や改善が適用されません。後でアップデートする場合は次のページをご覧ください：</translation>
     </message>
     <message id="CorvaneSupportPage">
         <source>support page</source>
@@ -265,11 +265,11 @@
     </message>
     <message id="UpdateInProgress">
         <source>Updating the camera. Keep it connected and do not put the computer to sleep until the update has finished.</source>
-        <translation>カメラを更新しています。更新が終わるまで、カメラを接続したままにし、コンピューターをスリープさせないでください。</translation>
+        <translation>カメラをアップデートしています。アップデートが終わるまで、カメラを接続したままにし、コンピューターをスリープさせないでください。</translation>
     </message>
     <message id="Updating">
         <source>(updating)</source>
-        <translation>（更新中）</translation>
+        <translation>（アップデート中）</translation>
     </message>
     <message id="UpdateCompleted">
         <source>The update has finished. Unplug the camera and plug it in again to start the new firmware.</source>
@@ -278,6 +278,50 @@
     <message id="Info">
         <source>Info</source>
         <translation>情報</translation>
+    </message>
+    <message id="InfoLogPath">
+        <source>Log path: %1</source>
+        <translation>ログファイル: %1</translation>
+    </message>
+    <message id="InfoDevice">
+        <source>Device: %1    Current Version: %2</source>
+        <translation>デバイス: %1    現在のバージョン: %2</translation>
+    </message>
+    <message id="InfoDeviceNotFound">
+        <source>Device not found</source>
+        <translation>デバイスが見つかりません</translation>
+    </message>
+    <message id="InfoImage">
+        <source>Image: %1    Target Version: %2</source>
+        <translation>イメージ: %1    新しいバージョン: %2</translation>
+    </message>
+    <message id="InfoImageNotFound">
+        <source>Image not found</source>
+        <translation>イメージが見つかりません</translation>
+    </message>
+    <message id="InfoRelationUnknown">
+        <source>Source or target version unknown</source>
+        <translation>現在または新しいバージョンが不明です</translation>
+    </message>
+    <message id="InfoRelationNewer">
+        <source>Target version newer than current</source>
+        <translation>新しいバージョンは現在のバージョンより新しいです</translation>
+    </message>
+    <message id="InfoRelationSame">
+        <source>Target version same as current</source>
+        <translation>新しいバージョンは現在のバージョンと同じです</translation>
+    </message>
+    <message id="InfoRelationOlder">
+        <source>Target version older than current</source>
+        <translation>新しいバージョンは現在のバージョンより古いです</translation>
+    </message>
+    <message id="InfoRelationNone">
+        <source>No update available</source>
+        <translation>アップデートはありません</translation>
+    </message>
+    <message id="InfoWillBeUpdated">
+        <source>Device will be updated</source>
+        <translation>デバイスはアップデートされます</translation>
     </message>
     <message id="ToContinueUpdating">
         <source>To continue updating, read and agree to the following licence agreement.
@@ -297,7 +341,7 @@
     </message>
     <message id="UpdateLaterOptions">
         <source>Update later</source>
-        <translation>後で更新</translation>
+        <translation>後でアップデート</translation>
     </message>
     <message id="UpdateLaterOneHour">
         <source>In one hour</source>

@@ -2,6 +2,7 @@
 #include "Frontends/common/Models/LocalizedString.h"
 #include "Frontends/common/Models/RunLoopEventPump.h"
 #include "Frontends/common/WindowFace.h"
+#include "Frontends/common/WindowStyle.h"
 #include "platform/signals/StopSignals.h"
 
 #include <QApplication>
@@ -13,6 +14,10 @@ int CorvaApplicationMain(int argc, char* argv[])
     QApplication application(argc, argv);
     // The last window closing ends the application.
     QApplication::setQuitOnLastWindowClosed(true);
+    // Docks, window switchers and overviews tie the window to its desktop
+    // entry by this name (Wayland's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.corva.fwupdate"));
+    QApplication::setStyle(new WindowStyle);
     const RunLoopEventPump pump;
     LoadTranslations();
 

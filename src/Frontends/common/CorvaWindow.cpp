@@ -37,9 +37,19 @@ bool IsEnterKey(const QKeyEvent* event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+bool IsUsable(const QWidget* widget)
+{
+    return widget && widget->isVisible() && widget->isEnabled();
+}
+
+bool IsKeyEvent(const QEvent* event)
+{
+    return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+}
+
 bool ClickIfUsable(QAbstractButton* button)
 {
-    if (!button || !button->isVisible() || !button->isEnabled())
+    if (!IsUsable(button))
         return false;
     button->click();
     return true;
@@ -56,6 +66,16 @@ CorvaWindow::CorvaWindow(QWidget* parent)
     darkenView_->hide();
     ui_->alertPanel->hide();
     ui_->waitPanel->hide();
+
+    // Return presses a focused button only through this window's rules, and
+    // a widget that keeps the focus while it is hidden or turned off takes
+    // no key at all.
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if (auto* button = qobject_cast<QPushButton*>(widget))
+            button->setAutoDefault(false);
+        if (widget->focusPolicy() != Qt::NoFocus)
+            widget->installEventFilter(this);
+    }
 
     auto* quit = new QAction(this);
     quit->setShortcut(QKeySequence::Quit);
@@ -85,6 +105,7 @@ void CorvaWindow::enableWindowView()
     ui_->centralLayout->removeWidget(darkenView_);
     darkenView_->hide();
     ui_->mainView->setEnabled(true);
+    keepFocusUsable();
 }
 
 bool CorvaWindow::isWindowViewDisabled() const
@@ -103,6 +124,30 @@ void CorvaWindow::setPageKeys(QPushButton* returnButton, QPushButton* escapeButt
     escapeButton_ = escapeButton;
     for (QPushButton* button : {ui_->neverButton, ui_->laterButton, ui_->nowButton})
         button->setDefault(button == returnButton);
+    keepFocusUsable();
+}
+
+void CorvaWindow::keepFocusUsable()
+{
+    QWidget* focused = focusWidget();
+    if (focused && IsUsable(focused))
+        return;
+    if (focused)
+        focused->clearFocus();
+    if (returnButton_ && returnButton_->isVisibleTo(this) && returnButton_->isEnabled())
+        returnButton_->setFocus(Qt::OtherFocusReason);
+}
+
+bool CorvaWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !IsKeyEvent(event) || IsUsable(widget))
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        widget->clearFocus();
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+    }
+    return true;
 }
 
 void CorvaWindow::closeEvent(QCloseEvent* event)

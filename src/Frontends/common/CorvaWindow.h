@@ -37,11 +37,17 @@ public:
     // visible and enabled.
     void setPageKeys(QPushButton* returnButton, QPushButton* escapeButton);
 
+    // Moves the keyboard focus off a widget that was hidden or turned off:
+    // to the page's Return button when it can be pressed, or else to the
+    // window itself, where keys reach the page's own handling.
+    void keepFocusUsable();
+
 signals:
     // The user asked to quit the application (the platform's quit keys).
     void quitRequested();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -141,7 +141,9 @@ bool CorvaWindowController::shouldCloseWindow() const
     return implementation_->controller()->IsIdle();
 }
 
-// Three moves to each side by 1.5 % of the window's width, in half a second.
+// Three moves to each side by 1.5 % of the window's width, in half a second,
+// of the window's contents inside it: a display server need not let a
+// program move its window (Wayland does not).
 void CorvaWindowController::shakeWindow()
 {
     // A shake under way goes on from where it started.
@@ -149,10 +151,11 @@ void CorvaWindowController::shakeWindow()
         return;
     constexpr int kShakes = 3;
     constexpr double kVigour = 0.015;
-    const QPoint origin = window_->pos();
+    QWidget* contents = window_->centralWidget();
+    const QPoint origin = contents->pos();
     const int offset = static_cast<int>(kVigour * window_->width());
 
-    auto* animation = new QPropertyAnimation(window_, "pos", window_);
+    auto* animation = new QPropertyAnimation(contents, "pos", contents);
     animation->setObjectName(QStringLiteral("shakeAnimation"));
     animation->setDuration(500);
     constexpr int kSteps = 2 * kShakes + 1;

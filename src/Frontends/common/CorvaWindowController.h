@@ -93,7 +93,7 @@ public:
 
     // True while no update runs.
     bool shouldCloseWindow() const;
-    // Half a second of the window moving to and fro.
+    // Half a second of the window's contents moving to and fro.
     void shakeWindow();
     // Uploads the run's log; skipped (true) when no log file was written.
     bool SendDebuglog() const;

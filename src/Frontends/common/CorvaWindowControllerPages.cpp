@@ -212,6 +212,7 @@ void CorvaWindowController::showUpdateOptionView(bool show)
 void CorvaWindowController::showPageButtons(bool show)
 {
     window_->ui().pageButtons->setVisible(show);
+    window_->keepFocusUsable();
 }
 
 // The progress panel and the notice panel share their place.

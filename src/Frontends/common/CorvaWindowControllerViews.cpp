@@ -5,6 +5,7 @@
 
 #include "Frontends/common/CorvaWindow.h"
 #include "Frontends/common/Models/CorvaImpl.h"
+#include "Frontends/common/Models/LocalizedString.h"
 #include "Frontends/common/WindowText.h"
 #include "platform/bundle/Bundle.h"
 #include "ui_CorvaWindow.h"
@@ -17,6 +18,8 @@ namespace corvane::frontend {
 namespace {
 
 const QString kProductName = QStringLiteral("Corva Vista 4K");
+// The name of the desktop entry and of the installed icon.
+const QString kDesktopName = QStringLiteral("com.corva.fwupdate");
 constexpr int kLogoSize = 56;
 
 // The logo in its vector form when the bundle has one.
@@ -30,11 +33,24 @@ QString LogoPath()
     return {};
 }
 
+// Latin letters and digits as in the English window, and Japanese from a CJK
+// family with proportional Latin letters and a real bold: the family the
+// desktop picks for Japanese may draw Latin monospaced, with no bold.
+void UseFontsOfTheLanguage(QWidget* window)
+{
+    if (!TranslationLanguage().startsWith(QStringLiteral("ja")))
+        return;
+    QFont font = window->font();
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK JP")});
+    window->setFont(font);
+}
+
 } // namespace
 
 void CorvaWindowController::setupViews()
 {
     auto& ui = window_->ui();
+    UseFontsOfTheLanguage(window_);
     const QString title = QStringLiteral("%1 %2").arg(kProductName, Text("FirmwareUpdate"));
     window_->setWindowTitle(title);
     ui.titleLabel->setText(title);
@@ -42,8 +58,10 @@ void CorvaWindowController::setupViews()
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
     titleFont.setBold(true);
     ui.titleLabel->setFont(titleFont);
-    if (const QString logo = LogoPath(); !logo.isEmpty())
+    const QString logo = LogoPath();
+    if (!logo.isEmpty())
         ui.logoView->setPixmap(QIcon(logo).pixmap(QSize(kLogoSize, kLogoSize), window_->devicePixelRatioF()));
+    window_->setWindowIcon(QIcon::fromTheme(kDesktopName, QIcon(logo)));
 
     QFont nameFont = ui.deviceNameField->font();
     nameFont.setBold(true);
@@ -61,6 +79,9 @@ void CorvaWindowController::setupViews()
     for (const auto& [option, labelAndTag] : options) {
         option->setText(Text(labelAndTag.first));
         option->setProperty("tag", labelAndTag.second);
+        // Tab enters the options at the chosen one, as Qt arranges once an
+        // option has had the focus; the arrows move the choice.
+        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     }
 
     ui.currentProgressCaption->setText(Text("CurrentStepLabel"));

@@ -2,15 +2,25 @@
 
 #include "platform/files/FileDescriptor.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QStringList>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::frontend {
 
@@ -60,31 +70,101 @@ bool WaylandAnswers()
     return socket && connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-// The platform's name, without its options ("xcb:nomitshm") and fallbacks ("wayland;xcb").
-std::string_view ChosenPlatform()
+// The folders the toolkit looks for platform plug-ins in, as the window's
+// application will see them: a qt.conf beside the program counts only once
+// an application exists.
+QStringList PlatformPluginFolders()
 {
+    std::unique_ptr<QCoreApplication> probe;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "corva-fwupdate";
+        static char* argv[] = {name, nullptr};
+        probe = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList folders;
+    if (const QString direct = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !direct.isEmpty())
+        folders << direct;
+    for (const QString& path : QCoreApplication::libraryPaths())
+        folders << path + QStringLiteral("/platforms");
+    return folders;
+}
+
+// Without a plug-in for the platform the toolkit aborts the process, so one
+// that names the platform among its keys must be there and load.
+bool ToolkitHasPlatform(std::string_view name)
+{
+    const QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    for (const QString& folder : PlatformPluginFolders()) {
+        for (const QString& file : QDir(folder).entryList(QDir::Files)) {
+            QPluginLoader plugin(folder + QLatin1Char('/') + file);
+            const QJsonArray keys =
+                plugin.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            for (const auto& pluginKey : keys) {
+                if (pluginKey.toString().compare(key, Qt::CaseInsensitive) == 0 && plugin.load())
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool XcbUsable()
+{
+    return XServerAnswers() && ToolkitHasPlatform("xcb");
+}
+
+bool WaylandUsable(std::string_view name)
+{
+    return WaylandAnswers() && ToolkitHasPlatform(name);
+}
+
+// The platforms QT_QPA_PLATFORM names, in the order the toolkit tries them
+// ("wayland;xcb"), without their options ("xcb:nomitshm").
+std::vector<std::string> ChosenPlatforms()
+{
+    std::vector<std::string> names;
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
-    return chosen ? std::string_view(chosen).substr(0, std::strcspn(chosen, ":;")) : "";
+    std::string_view rest = chosen ? chosen : "";
+    while (!rest.empty()) {
+        const std::string_view entry = rest.substr(0, rest.find(';'));
+        rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+        const std::string_view name = entry.substr(0, entry.find(':'));
+        if (!name.empty())
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+bool PlatformUsable(const std::string& name)
+{
+    if (name == "xcb")
+        return XcbUsable();
+    if (name.starts_with("wayland"))
+        return WaylandUsable(name);
+    return true;
 }
 
 } // namespace
 
 bool HasUsableDisplay()
 {
-    const std::string_view platform = ChosenPlatform();
-    if (platform == "xcb")
-        return XServerAnswers();
-    if (platform.starts_with("wayland"))
-        return WaylandAnswers();
-    if (!platform.empty())
-        return true;
-    return WaylandAnswers() || XServerAnswers();
+    const std::vector<std::string> chosen = ChosenPlatforms();
+    if (!chosen.empty())
+        return std::any_of(chosen.begin(), chosen.end(), PlatformUsable);
+    const bool wayland = WaylandUsable("wayland");
+    const bool x = XcbUsable();
+    // The toolkit's own choice might be the one that cannot be used.
+    if (wayland != x)
+        qputenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb");
+    return wayland || x;
 }
 
 bool HasVisibleDisplay()
 {
-    const std::string_view platform = ChosenPlatform();
-    return platform != "offscreen" && platform != "minimal" && HasUsableDisplay();
+    const std::vector<std::string> chosen = ChosenPlatforms();
+    const std::string first = chosen.empty() ? std::string() : chosen.front();
+    return first != "offscreen" && first != "minimal" && HasUsableDisplay();
 }
 
 } // namespace corvane::frontend

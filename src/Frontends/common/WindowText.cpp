@@ -11,6 +11,34 @@ namespace {
 
 constexpr QChar kWordJoiner(0x2060);
 
+bool IsKatakana(QChar character)
+{
+    return character.unicode() >= 0x30A0 && character.unicode() <= 0x30FF;
+}
+
+// Small kana and the prolonged sound mark never start a line in Japanese.
+bool NeverStartsALine(QChar character)
+{
+    static const QString kSmall =
+        QStringLiteral("ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶーㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ");
+    return kSmall.contains(character);
+}
+
+// Japanese may break a line between any two characters, but a reader
+// expects a katakana word ("ページ") to stay whole and the characters that
+// never start a line to stay with the one before.
+QString KeepJapaneseWords(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0 && ((IsKatakana(text[i - 1]) && IsKatakana(text[i])) || NeverStartsALine(text[i])))
+            kept += kWordJoiner;
+        kept += text[i];
+    }
+    return kept;
+}
+
 } // namespace
 
 QString Text(std::string_view key)
@@ -20,7 +48,7 @@ QString Text(std::string_view key)
 
 QString PlainHtml(const QString& text)
 {
-    QString html = text.toHtmlEscaped();
+    QString html = KeepJapaneseWords(text).toHtmlEscaped();
     html.replace(u'\n', QStringLiteral("<br>"));
     return html;
 }

@@ -46,6 +46,11 @@ TEST_P(Screenshots, OfThePagesOfAnOutdatedCamera)
 
     Follow(ui.currentVersionView, LinkIn(ui.currentVersionView));
     ASSERT_TRUE(ui.alertPanel->isVisible());
+    // In the reader's language, the versions as they are.
+    const QString information = ui.alertText->toPlainText();
+    EXPECT_THAT(information.toStdString(), testing::HasSubstr("2.5.4660"));
+    EXPECT_EQ(information.contains(QStringLiteral("Current Version")), GetParam() == Language::English);
+    EXPECT_EQ(information.contains(QStringLiteral("現在のバージョン")), GetParam() == Language::Japanese);
     Capture("panel-information");
     ASSERT_TRUE(Click(ui.alertOkButton));
 

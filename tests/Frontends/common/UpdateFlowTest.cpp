@@ -168,11 +168,14 @@ TEST_F(UpdateFlow, FailedUpdateShowsItsErrorAndRetryStartsAgain)
     EXPECT_EQ(Controller().exitCode(), 1);
 }
 
+// The contents shake inside the window, which stays where it is: a Wayland
+// compositor would not let it move.
 TEST_F(UpdateFlow, ClosingDuringTheUpdateIsRefusedWithAShake)
 {
     Open("camera-outdated");
     StartUpdate(true);
-    const QPoint origin = Window().pos();
+    const QPoint windowOrigin = Window().pos();
+    const QPoint origin = Window().centralWidget()->pos();
 
     EXPECT_FALSE(Controller().shouldCloseWindow());
     EXPECT_FALSE(Window().close());
@@ -189,9 +192,11 @@ TEST_F(UpdateFlow, ClosingDuringTheUpdateIsRefusedWithAShake)
         const int side = i == 0 || i == 7 ? 0 : (i % 2 == 1 ? -1 : 1);
         EXPECT_EQ(frames[i].second.toPoint(), origin + QPoint(side * offset, 0)) << i;
     }
-    // The window ends where it was.
+    EXPECT_EQ(shake->targetObject(), Window().centralWidget());
+    // The contents end where they were.
     ASSERT_TRUE(WaitFor([this] { return !Window().findChild<QPropertyAnimation*>("shakeAnimation"); }));
-    EXPECT_EQ(Window().pos(), origin);
+    EXPECT_EQ(Window().centralWidget()->pos(), origin);
+    EXPECT_EQ(Window().pos(), windowOrigin);
 
     FinishUpdate();
     EXPECT_TRUE(Controller().shouldCloseWindow());

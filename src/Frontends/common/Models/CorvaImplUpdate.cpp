@@ -1,10 +1,13 @@
 #include "Frontends/common/Models/CorvaImpl.h"
 
 #include "Frontends/common/Models/CorvaDelegation.h"
+#include "Frontends/common/Models/LocalizedString.h"
 #include "Frontends/common/Models/TaskText.h"
 #include "fwupdate/ErrorCodes.h"
 
+#include <array>
 #include <cassert>
+#include <stdexcept>
 #include <vector>
 
 namespace corvane::frontend {
@@ -69,9 +72,16 @@ void CorvaImpl::ListEnabledTasks()
     }
 }
 
+// In the user's language: the panel shows it to the user (the log keeps
+// its English lines).
 std::string CorvaImpl::getVersionInfo()
 {
-    std::vector<std::string> lines{"", "Log path: " + logFilePath_};
+    const auto q = [](const std::string& text) { return QString::fromStdString(text); };
+    const auto indented = [](const QString& text) { return "    " + text.toStdString(); };
+    static constexpr std::array<const char*, 5> kRelationKeys{
+        "InfoRelationUnknown", "InfoRelationNewer", "InfoRelationSame", "InfoRelationOlder", "InfoRelationNone",
+    };
+    std::vector<std::string> lines{"", LocalizedString("InfoLogPath").arg(q(logFilePath_)).toStdString()};
     const std::vector<const IUpdateTask*> tasks =
         controller_ ? controller_->GetTasks() : std::vector<const IUpdateTask*>{};
     for (const IUpdateTask* task : tasks) {
@@ -79,17 +89,20 @@ std::string CorvaImpl::getVersionInfo()
         const DeviceInfo device = task->GetDeviceInfo(false);
         const ImageInfo image = task->GetImageInfo();
         lines.insert(lines.end(), {"", "", UpperCase(id)});
-        lines.push_back(device.present ? "    Device: " + device.name + "    Current Version: " + device.version
-                                       : "    Device not found");
-        lines.push_back(image.present
-                            ? "    Image: " + DisplayImageName(image.name) + "    Target Version: " + image.version
-                            : "    Image not found");
+        lines.push_back(indented(device.present ? LocalizedString("InfoDevice").arg(q(device.name), q(device.version))
+                                                : LocalizedString("InfoDeviceNotFound")));
+        lines.push_back(
+            indented(image.present ? LocalizedString("InfoImage").arg(q(DisplayImageName(image.name)), q(image.version))
+                                   : LocalizedString("InfoImageNotFound")));
         if (device.present && image.present) {
             const fwupdate::VersionComparator compare = task->GetVersionComparator();
             assert(compare && "compare");
-            lines.push_back(std::string("    => ") + GetVersionRelationString(compare(device.version, image.version)));
+            const auto relation = static_cast<std::size_t>(compare(device.version, image.version));
+            if (relation >= kRelationKeys.size())
+                throw std::invalid_argument("Unknown enum value");
+            lines.push_back(indented("=> " + LocalizedString(kRelationKeys[relation])));
             if (controller_->IsTaskEnabled(id))
-                lines.emplace_back("    => Device will be updated");
+                lines.push_back(indented("=> " + LocalizedString("InfoWillBeUpdated")));
         }
     }
     std::string text;

@@ -40,6 +40,14 @@ void LoadTranslations(const QLocale& locale)
     translations.loaded = true;
 }
 
+QString TranslationLanguage()
+{
+    Translations& translations = Loaded();
+    if (!translations.loaded)
+        LoadTranslations();
+    return translations.local ? translations.local->language() : QStringLiteral("en");
+}
+
 QString LocalizedString(std::string_view key)
 {
     Translations& translations = Loaded();

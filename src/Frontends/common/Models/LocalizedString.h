@@ -14,6 +14,9 @@ namespace corvane::frontend {
 // translations on first use. Main thread only.
 QString LocalizedString(std::string_view key);
 
+// The language of the texts LocalizedString finds first ("ja", "en").
+QString TranslationLanguage();
+
 // Loads the translations for the locale in place of the ones loaded before
 // (the first lookup loads them for the default locale).
 void LoadTranslations(const QLocale& locale = QLocale());
