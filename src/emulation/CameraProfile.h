@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulation/CameraDescriptors.h"
+#include "product/CameraImages.h"
 
 #include <chrono>
 #include <cstdint>
@@ -52,7 +53,7 @@ struct CameraFaults {
     std::set<std::uint16_t> eepromUnreadableOnce;
 };
 
-inline constexpr std::size_t kEepromSize = 0x10000;
+inline constexpr std::size_t kEepromSize = product::kEepromBytes;
 
 struct CameraProfile {
     std::uint16_t vendorId = 0;
