@@ -31,4 +31,16 @@ FileDescriptor OpenPrivateFolder(const std::filesystem::path& directory, uid_t u
     return opened;
 }
 
+FileDescriptor CreateFileInPrivateFolder(const std::filesystem::path& file, uid_t user)
+{
+    const auto path = file.lexically_normal();
+    if (!path.has_filename())
+        return FileDescriptor();
+    const FileDescriptor folder = OpenPrivateFolder(path.parent_path(), user);
+    if (!folder)
+        return FileDescriptor();
+    return FileDescriptor(openat(folder.get(), path.filename().c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+}
+
 } // namespace corvane::platform
