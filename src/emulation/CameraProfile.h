@@ -92,6 +92,9 @@ std::vector<CameraProfile> ParseProfile(const std::string& json);
 // A profile describes its cameras' EEPROM by its fields, not its bytes: a
 // few kilobytes.
 inline constexpr std::size_t kProfileLimit = 1u << 20;
+// The cameras one profile may declare: the product is plugged in a few at a
+// time, and each camera holds a whole EEPROM.
+inline constexpr std::size_t kMaxProfileCameras = 8;
 
 // As ParseProfile, from a regular file of at most kProfileLimit bytes; the
 // reason of a refused file is thrown as well.
