@@ -103,7 +103,8 @@ struct S3Client::Impl {
                  std::optional<std::chrono::milliseconds> within = std::nullopt) const
     {
         using std::chrono::steady_clock;
-        const steady_clock::time_point deadline = steady_clock::now() + within.value_or(steady_clock::duration::zero());
+        const steady_clock::time_point deadline =
+            steady_clock::now() + within.value_or(std::chrono::milliseconds::zero());
         const auto left = [&] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
         };
