@@ -237,10 +237,11 @@ TEST_P(UnusableImage, IsRefusedWithoutABytePutOnTheCamera)
     EXPECT_EQ(run.errors.find('\x1b'), std::string::npos) << run.errors;
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
     const CameraState after = Camera();
-    if (video)
+    if (video) {
         EXPECT_EQ(after.firmware, kOutdatedFirmware);
-    else
+    } else {
         EXPECT_EQ(after.eeprom, before.eeprom);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -340,8 +340,9 @@ TEST_F(VideoEepromUpdateTaskTest, VersionBytesAreWrittenLastOnceEverythingElseRe
         EXPECT_EQ(EepromOps(cameras.ClassRequests()), c.ops) << c.what;
         const Bytes eeprom = cameras.Camera().Eeprom();
         for (std::uint16_t address = 0; address < final.size(); ++address) {
-            if (imaged(address))
+            if (imaged(address)) {
                 EXPECT_EQ(eeprom[address], final[address]) << c.what << " at " << address;
+            }
         }
     }
 }
