@@ -24,6 +24,7 @@ using corvane::test::Console;
 using corvane::test::EmulatedCameras;
 using corvane::test::FakeEngine;
 using corvane::test::ModelFixture;
+using corvane::test::ReadFile;
 
 class CorvaImplSetup : public ModelFixture {
 protected:
