@@ -89,10 +89,10 @@ void CorvaImpl::InitializeController()
         // By the console log's rules: where another user could have
         // planted a link, no log is better than one written through it.
         if (!logFile_) {
-            platform::FileDescriptor file = platform::CreateFileInPrivateFolder(logFilePath_, geteuid());
+            platform::FileDescriptor file = platform::OpenFileInPrivateFolder(logFilePath_, geteuid());
             if (!file)
-                throw std::runtime_error(logFilePath_ + " cannot be created anew in a folder of this user's own "
-                                                        "that nobody else may write to");
+                throw std::runtime_error(logFilePath_ + " is no regular file in a folder of this user's own that "
+                                                        "nobody else may write to");
             logFile_ = std::make_shared<util::TextFileLogProvider>(util::OpenedLogFile{logFilePath_, std::move(file)});
         }
         logger_->AddLogProvider(logFile_);

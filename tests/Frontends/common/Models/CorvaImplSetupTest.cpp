@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -201,11 +203,11 @@ TEST_F(CorvaImplSetup, ALogPlaceAnotherUserCouldHavePreparedIsNotWrittenTo)
              fs::permissions(dir / "open", fs::perms::all);
              return dir / "open" / "run.log";
          }},
-        {"a file there already",
+        {"a FIFO at the log's name",
          [&] {
-             fs::create_directories(dir / "earlier");
-             dir.Write("earlier/run.log", untouched);
-             return dir / "earlier" / "run.log";
+             fs::create_directories(dir / "fifo");
+             EXPECT_EQ(mkfifo((dir / "fifo" / "run.log").c_str(), 0600), 0);
+             return dir / "fifo" / "run.log";
          }},
     };
     for (const auto& place : places) {
@@ -223,7 +225,6 @@ TEST_F(CorvaImplSetup, ALogPlaceAnotherUserCouldHavePreparedIsNotWrittenTo)
         EXPECT_FALSE(fs::exists(dir / "someone-elses" / "new")) << place.what;
         EXPECT_FALSE(fs::exists(dir / "someone-elses" / "run.log")) << place.what;
     }
-    EXPECT_EQ(ReadFile((dir / "earlier" / "run.log").string()), untouched);
 }
 
 TEST_F(CorvaImplSetup, RefusedRegistrationIsLoggedAndLeavesNoTasks)
