@@ -1,7 +1,9 @@
 // The main firmware image checks: the tag test agrees with the first six
-// bytes, and a version text found is at most 32 characters without '>'.
+// bytes, and a version text found is at most 32 characters without '>' or
+// a control byte; nothing else is handed out.
 #include "fwupdate/backend/FirmwareImage.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string version;
     switch (ReadFirmwareVersion(image, version)) {
     case FirmwareVersionText::Found:
-        if (version.size() > 32 || version.find('>') != std::string::npos)
+        if (version.size() > 32 || version.find('>') != std::string::npos ||
+            std::any_of(version.begin(), version.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
             std::abort();
         break;
     case FirmwareVersionText::TooLong:
-        if (version.size() != 33)
-            std::abort();
-        break;
+    case FirmwareVersionText::Unterminated:
+    case FirmwareVersionText::ControlByte:
     case FirmwareVersionText::NoMarker:
         if (!version.empty())
             std::abort();

@@ -47,13 +47,14 @@ bool Download(S3Client& client, const std::string& bucket, const std::string& ke
 
 } // namespace
 
-bool AwsManager::SendFileToS3(std::string bucket, std::string key, std::string filePath)
+bool AwsManager::SendFileToS3(std::string bucket, std::string key, std::string filePath,
+                              std::optional<std::chrono::milliseconds> within)
 {
     CurlSession session;
     if (!session)
         return false;
     S3Client client(AwsSettings::Load());
-    return client.PutObject(bucket, key, filePath);
+    return client.PutObject(bucket, key, filePath, within);
 }
 
 bool AwsManager::DownLoadFileFromS3(std::string bucket, std::string key)

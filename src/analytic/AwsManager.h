@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace corvane::analytic {
@@ -12,8 +14,10 @@ class AwsManager {
 public:
     AwsManager() = delete;
 
-    // Uploads the file as the object `key` of the bucket.
-    static bool SendFileToS3(std::string bucket, std::string key, std::string filePath);
+    // Uploads the file as the object `key` of the bucket; within `within`
+    // of real time, retries included, when given.
+    static bool SendFileToS3(std::string bucket, std::string key, std::string filePath,
+                             std::optional<std::chrono::milliseconds> within = std::nullopt);
     // Fetches the object into the working directory under the part of the key
     // after its last "/". A key whose last part is empty, "." or ".." is
     // fetched but writes no file.

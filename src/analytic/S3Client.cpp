@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <system_error>
@@ -95,11 +96,24 @@ struct S3Client::Impl {
         return request;
     }
 
-    // Runs the request until it succeeds or the retry strategy gives up;
+    // Runs the request until it succeeds, the retry strategy gives up or the
+    // time `within` is spent (real time: what a person waits for);
     // prepareAttempt readies the body source and sink before every attempt.
-    bool Perform(CURL* curl, const std::function<bool()>& prepareAttempt) const
+    bool Perform(CURL* curl, const std::function<bool()>& prepareAttempt,
+                 std::optional<std::chrono::milliseconds> within = std::nullopt) const
     {
+        using std::chrono::steady_clock;
+        const steady_clock::time_point deadline =
+            steady_clock::now() + within.value_or(std::chrono::milliseconds::zero());
+        const auto left = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+        };
         for (long retries = 0;; ++retries) {
+            if (within) {
+                if (left().count() <= 0)
+                    return false;
+                curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left().count()));
+            }
             if (!prepareAttempt())
                 return false;
             AttemptOutcome outcome;
@@ -109,7 +123,10 @@ struct S3Client::Impl {
                 return true;
             if (!retryStrategy.ShouldRetry(outcome, retries))
                 return false;
-            platform::SleepFor(retryStrategy.DelayBeforeNextRetry(retries));
+            const auto delay = retryStrategy.DelayBeforeNextRetry(retries);
+            if (within && delay >= left())
+                return false;
+            platform::SleepFor(delay);
         }
     }
 };
@@ -118,7 +135,8 @@ S3Client::S3Client(AwsSettings settings) : impl_(std::make_unique<Impl>(Impl{std
 
 S3Client::~S3Client() = default;
 
-bool S3Client::PutObject(const std::string& bucket, const std::string& key, const std::filesystem::path& file)
+bool S3Client::PutObject(const std::string& bucket, const std::string& key, const std::filesystem::path& file,
+                         std::optional<std::chrono::milliseconds> within)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
@@ -137,7 +155,8 @@ bool S3Client::PutObject(const std::string& bucket, const std::string& key, cons
     curl_easy_setopt(curl, CURLOPT_READDATA, body.get());
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-    return impl_->Perform(curl, [&body] { return std::fseek(body.get(), 0, SEEK_SET) == 0; });
+    return impl_->Perform(
+        curl, [&body] { return std::fseek(body.get(), 0, SEEK_SET) == 0; }, within);
 }
 
 bool S3Client::GetObject(const std::string& bucket, const std::string& key,

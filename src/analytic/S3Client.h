@@ -2,6 +2,7 @@
 
 #include "analytic/AwsSettings.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,7 +22,10 @@ public:
     S3Client(const S3Client&) = delete;
     S3Client& operator=(const S3Client&) = delete;
 
-    bool PutObject(const std::string& bucket, const std::string& key, const std::filesystem::path& file);
+    // Within `within`, when given: retries included, the upload gives up
+    // once that much real time has passed.
+    bool PutObject(const std::string& bucket, const std::string& key, const std::filesystem::path& file,
+                   std::optional<std::chrono::milliseconds> within = std::nullopt);
     // Writes the body to `destination` only after a successful answer, and
     // drops it when there is no destination.
     bool GetObject(const std::string& bucket, const std::string& key,

@@ -256,6 +256,10 @@ std::vector<CameraProfile> ParseProfile(const std::string& text)
     CheckKeys(document, {"cameras", "description"}, "the profile");
     if (!document.contains("cameras") || !document.at("cameras").is_array())
         throw std::runtime_error("the profile needs a \"cameras\" list");
+    // Refused before any camera is made: each holds a whole EEPROM.
+    if (const std::size_t declared = document.at("cameras").size(); declared > kMaxProfileCameras)
+        throw std::runtime_error("a profile declares at most " + std::to_string(kMaxProfileCameras) + " cameras, not " +
+                                 std::to_string(declared));
     std::vector<CameraProfile> cameras;
     std::set<std::string> serials;
     for (const auto& object : document.at("cameras")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulation/CameraDescriptors.h"
+#include "product/CameraImages.h"
 
 #include <chrono>
 #include <cstdint>
@@ -52,7 +53,7 @@ struct CameraFaults {
     std::set<std::uint16_t> eepromUnreadableOnce;
 };
 
-inline constexpr std::size_t kEepromSize = 0x10000;
+inline constexpr std::size_t kEepromSize = product::kEepromBytes;
 
 struct CameraProfile {
     std::uint16_t vendorId = 0;
@@ -91,6 +92,9 @@ std::vector<CameraProfile> ParseProfile(const std::string& json);
 // A profile describes its cameras' EEPROM by its fields, not its bytes: a
 // few kilobytes.
 inline constexpr std::size_t kProfileLimit = 1u << 20;
+// The cameras one profile may declare: the product is plugged in a few at a
+// time, and each camera holds a whole EEPROM.
+inline constexpr std::size_t kMaxProfileCameras = 8;
 
 // As ParseProfile, from a regular file of at most kProfileLimit bytes; the
 // reason of a refused file is thrown as well.

@@ -44,6 +44,8 @@ inline constexpr std::size_t kEepromSignatureAddress = 0;
 inline constexpr std::size_t kEepromMinorAddress = 15;
 inline constexpr std::size_t kEepromMajorAddress = 16;
 inline constexpr std::size_t kEepromBrandAddress = 0x121;
+// The EEPROM's size: every address its 16-bit address control can name.
+inline constexpr std::size_t kEepromBytes = 0x10000;
 
 struct EepromContents {
     std::uint16_t signature = kEepromSignature;

@@ -8,6 +8,7 @@
 #include "platform/usb/UsbHost.h"
 #include "platform/usb/UsbStrings.h"
 #include "product/UsbIds.h"
+#include "util/EscapedText.h"
 
 #include <cctype>
 #include <chrono>
@@ -96,10 +97,12 @@ void ReadVersions(CameraLook& look)
         const fwupdate::DeviceInfo device = task->GetDeviceInfo(false);
         const fwupdate::ImageInfo image = task->GetImageInfo();
         const std::string separator = look.versions.empty() ? "" : ", ";
-        look.versions += separator + task->GetId() + " " + (device.present ? device.version : "?") + " -> " +
-                         (image.present ? image.version : "?");
+        // Versions are the camera's and the image's bytes: kept, compared and
+        // said in the journal only escaped.
+        look.versions += separator + task->GetId() + " " + (device.present ? util::EscapedText(device.version) : "?") +
+                         " -> " + (image.present ? util::EscapedText(image.version) : "?");
         if (image.present)
-            look.images += (look.images.empty() ? "" : ", ") + task->GetId() + " " + image.version;
+            look.images += (look.images.empty() ? "" : ", ") + task->GetId() + " " + util::EscapedText(image.version);
         if (device.present && image.present &&
             task->GetVersionComparator()(device.version, image.version) == fwupdate::VersionRelation::TargetNewer)
             look.updateAvailable = true;
@@ -118,7 +121,7 @@ CameraLook LookAtCamera()
         look.found = CameraLook::Found::Several;
         return look;
     }
-    look.camera = CameraName(cameras.front());
+    look.camera = util::EscapedText(CameraName(cameras.front()));
     if (usb::CameraHeldElsewhere()) {
         look.found = CameraLook::Found::HeldElsewhere;
         return look;

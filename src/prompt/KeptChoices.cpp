@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <pwd.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,19 @@ KeptChoice Parse(const Json& entry)
     return choice;
 }
 
+// What the file's name holds when it is not a regular file (a link, a FIFO,
+// an empty folder) goes, so that a new file takes the name; nothing is ever
+// written through it.
+void RemoveOddEntry(const std::filesystem::path& file)
+{
+    struct stat info {};
+    if (lstat(file.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return;
+    if ((S_ISDIR(info.st_mode) ? rmdir(file.c_str()) : unlink(file.c_str())) != 0)
+        throw std::runtime_error(file.string() +
+                                 " is not a regular file and cannot be replaced: " + std::strerror(errno));
+}
+
 } // namespace
 
 std::filesystem::path KeptChoicesFile()
@@ -97,11 +112,35 @@ void WriteKeptChoices(const std::filesystem::path& file, const KeptChoices& choi
             cameras[camera] = {{"choice", "later"}, {"notBefore", Seconds(choice.notBefore)}};
     }
     const Json document = {{"format", kFormat}, {"cameras", cameras}};
+    // Texts that are not UTF-8 are escaped before they get here; should one
+    // slip through, it is stored replaced rather than lost with the rest.
+    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     platform::CreatePrivateDirectories(file.parent_path());
-    const platform::FileDescriptor written = platform::ReplaceRegularFile(file, document.dump(2) + "\n");
+    RemoveOddEntry(file);
+    const platform::FileDescriptor written = platform::ReplaceRegularFile(file, text);
     // A file the user opened up keeps no wider access than its first one.
     if (fchmod(written.get(), S_IRUSR | S_IWUSR) != 0)
         throw std::runtime_error(file.string() + ": " + std::strerror(errno));
+}
+
+void UpdateKeptChoices(const std::filesystem::path& file, const std::function<bool(KeptChoices&)>& change,
+                       const std::function<void(const std::string&)>& journal)
+{
+    platform::CreatePrivateDirectories(file.parent_path());
+    const std::string lockPath = file.string() + ".lock";
+    const platform::FileDescriptor lock(
+        open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!lock)
+        throw std::runtime_error(lockPath + ": " + std::strerror(errno));
+    int locked = 0;
+    do
+        locked = flock(lock.get(), LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0)
+        throw std::runtime_error(lockPath + ": " + std::strerror(errno));
+    KeptChoices choices = ReadKeptChoices(file, journal);
+    if (change(choices))
+        WriteKeptChoices(file, choices);
 }
 
 } // namespace corvane::prompt

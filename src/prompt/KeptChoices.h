@@ -34,8 +34,16 @@ std::filesystem::path KeptChoicesFile();
 KeptChoices ReadKeptChoices(const std::filesystem::path& file, const std::function<void(const std::string&)>& journal);
 
 // Replaces the file at once (a new file renamed over it), private to the
-// user (0600) in a folder made private (0700) when missing. Throws
-// std::runtime_error with the reason.
+// user (0600) in a folder made private (0700) when missing. An entry there
+// that is no regular file (a link, a FIFO, an empty folder) is replaced, not
+// written through. Throws std::runtime_error with the reason.
 void WriteKeptChoices(const std::filesystem::path& file, const KeptChoices& choices);
+
+// Reads the choices, lets `change` change them and, when it says it did,
+// writes them, all under a lock (the file's name with ".lock") that prompts
+// running at once take in turn, so that none loses another's choice. Throws
+// std::runtime_error with the reason.
+void UpdateKeptChoices(const std::filesystem::path& file, const std::function<bool(KeptChoices&)>& change,
+                       const std::function<void(const std::string&)>& journal);
 
 } // namespace corvane::prompt

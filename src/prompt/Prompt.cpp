@@ -5,6 +5,8 @@
 #include "prompt/PromptSwitch.h"
 
 #include <ctime>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -73,38 +75,45 @@ std::optional<PromptOutcome> Withheld(const PromptServices& services, const Came
     return std::nullopt;
 }
 
-// The choice the window ended with, kept or cleared; false when there is
-// nothing to change.
-bool Keep(const PromptServices& services, const CameraLook& look, std::optional<int> exitCode, KeptChoices& choices)
+// How the choice the window ended with changes the kept choices (true when
+// it did); nothing when there is nothing to change.
+using ChoiceChange = std::function<bool(KeptChoices&)>;
+
+std::optional<ChoiceChange> Keep(const PromptServices& services, const CameraLook& look, std::optional<int> exitCode)
 {
     if (!exitCode) {
         services.journal("The window did not end on its own; the kept choices stay as they were.");
-        return false;
+        return std::nullopt;
     }
     const std::string code = std::to_string(*exitCode);
+    const auto set = [camera = look.camera](KeptChoice choice) -> ChoiceChange {
+        return [camera, choice](KeptChoices& choices) {
+            choices[camera] = choice;
+            return true;
+        };
+    };
+    const ChoiceChange clear = [camera = look.camera](KeptChoices& choices) { return choices.erase(camera) > 0; };
     if (const auto delay = LaterDelay(*exitCode)) {
         const WallTime notBefore = services.now() + *delay;
-        choices[look.camera] = {KeptChoice::Kind::Later, {}, notBefore};
         services.journal("The window ended with " + code + ": the update of " + look.camera + " is put off until " +
                          TimeText(notBefore) + ".");
         services.remindAt(notBefore);
-        return true;
+        return set({KeptChoice::Kind::Later, {}, notBefore});
     }
     switch (*exitCode) {
     case kNever:
-        choices[look.camera] = {KeptChoice::Kind::Never, look.images, {}};
         services.journal("The window ended with 3: " + look.camera + " is not offered " + look.images + " again.");
-        return true;
+        return set({KeptChoice::Kind::Never, look.images, {}});
     case kUpdated:
         services.journal("The window ended with 0: " + look.camera + " was updated.");
-        return choices.erase(look.camera) > 0;
+        return clear;
     case kFailed:
         services.journal("The window ended with 1: the update of " + look.camera +
                          " failed; it is offered again at the next plug-in.");
-        return choices.erase(look.camera) > 0;
+        return clear;
     default:
         services.journal("The window ended with " + code + ", which is no choice; the kept choices stay as they were.");
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -141,17 +150,20 @@ PromptOutcome RunPrompt(const PromptServices& services)
         return PromptOutcome::UpToDate;
     }
 
-    KeptChoices choices = ReadKeptChoices(services.choicesFile, services.journal);
+    const KeptChoices choices = ReadKeptChoices(services.choicesFile, services.journal);
     if (const auto withheld = Withheld(services, look, choices))
         return *withheld;
 
     services.journal("Offering the update of " + look.camera + " (" + look.versions + ").");
     const std::optional<int> exitCode = services.openWindow();
-    if (!Keep(services, look, exitCode, choices))
+    const auto change = Keep(services, look, exitCode);
+    if (!change)
         return PromptOutcome::WindowClosed;
     try {
-        WriteKeptChoices(services.choicesFile, choices);
-    } catch (const std::runtime_error& error) {
+        // Read again under the lock: another prompt may have kept a choice
+        // while the window was open. What is wrong with the file was said.
+        UpdateKeptChoices(services.choicesFile, *change, [](const std::string&) {});
+    } catch (const std::exception& error) {
         services.journal(std::string("The choice cannot be kept: ") + error.what());
         return PromptOutcome::ChoiceNotKept;
     }

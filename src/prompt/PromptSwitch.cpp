@@ -8,6 +8,8 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 namespace corvane::prompt {
 
@@ -21,10 +23,19 @@ std::string Trimmed(const std::string& text)
     return first < last ? std::string(first, last) : std::string();
 }
 
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// "on", "On", "ON", "\"on\"" and "'on'" alike.
 std::optional<bool> Boolean(std::string value)
 {
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = Trimmed(value.substr(1, value.size() - 2));
+    value = Lower(value);
     if (value == "on" || value == "yes" || value == "true" || value == "1")
         return true;
     if (value == "off" || value == "no" || value == "false" || value == "0")
@@ -49,26 +60,37 @@ bool PromptTurnedOn(const std::filesystem::path& file, const std::function<void(
         journal(file.string() + " cannot be read (" + error.what() + "); the prompt stays off.");
         return false;
     }
-    if (!text)
-        return true;
+    if (!text) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error)))
+            return true;
+        journal(file.string() + " is a link to nothing; the prompt stays off.");
+        return false;
+    }
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text->starts_with(kByteOrderMark))
+        text->erase(0, kByteOrderMark.size());
     bool on = true;
+    bool understood = true;
     std::istringstream lines(*text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
-        line = Trimmed(line);
-        if (line.empty() || line[0] == '#')
+        line = Trimmed(line.substr(0, line.find('#')));
+        if (line.empty())
             continue;
         const auto equals = line.find('=');
-        const std::string key = equals == std::string::npos ? line : Trimmed(line.substr(0, equals));
+        const std::string key = Lower(equals == std::string::npos ? line : Trimmed(line.substr(0, equals)));
         const std::optional<bool> value =
             equals == std::string::npos ? std::nullopt : Boolean(Trimmed(line.substr(equals + 1)));
         if (key != "prompt" || !value) {
-            journal(file.string() + ":" + std::to_string(number) + ": \"" + line + "\" is not understood; skipped.");
+            journal(file.string() + ":" + std::to_string(number) + ": \"" + line +
+                    "\" is not understood; the prompt stays off.");
+            understood = false;
             continue;
         }
         on = *value;
     }
-    return on;
+    return understood && on;
 }
 
 } // namespace corvane::prompt

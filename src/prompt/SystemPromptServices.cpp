@@ -15,6 +15,11 @@ namespace corvane::prompt {
 
 namespace {
 
+// By their place, not through PATH: the user's environment does not choose
+// what the prompt runs.
+constexpr const char* kSystemctl = "/usr/bin/systemctl";
+constexpr const char* kSystemdRun = "/usr/bin/systemd-run";
+
 std::filesystem::path WindowProgram()
 {
     std::error_code error;
@@ -34,10 +39,10 @@ void RemindAt(WallTime time)
     std::strftime(calendar, sizeof calendar, "%Y-%m-%d %H:%M:%S UTC", &utc);
     const std::string unit = kPromptUnit;
     const std::string timer = unit.substr(0, unit.rfind('.')) + ".timer";
-    if (platform::RunChildProgram({"systemctl", "--user", "--quiet", "is-active", timer}) == 0)
-        platform::RunChildProgram({"systemctl", "--user", "--quiet", "stop", timer});
+    if (platform::RunChildProgram({kSystemctl, "--user", "--quiet", "is-active", timer}) == 0)
+        platform::RunChildProgram({kSystemctl, "--user", "--quiet", "stop", timer});
     const auto started =
-        platform::RunChildProgram({"systemd-run", "--user", "--quiet", std::string("--on-calendar=") + calendar,
+        platform::RunChildProgram({kSystemdRun, "--user", "--quiet", std::string("--on-calendar=") + calendar,
                                    "--timer-property=RemainAfterElapse=no",
                                    "--description=Offer the Corva camera's firmware update again", "--unit=" + unit});
     if (started != 0)

@@ -368,4 +368,24 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
         EXPECT_THROW(ParseProfile(bad), std::runtime_error) << bad;
 }
 
+TEST(CameraProfileParsing, DeclaresAHandfulOfCamerasAtMost)
+{
+    const auto profile = [](std::size_t count) {
+        std::string text = "{\"cameras\": [";
+        for (std::size_t i = 0; i < count; ++i)
+            text += (i ? ", " : "") + std::string("{\"serialNumber\": \"S") + std::to_string(i) + "\"}";
+        return text + "]}";
+    };
+    EXPECT_EQ(ParseProfile(profile(corvane::emulation::kMaxProfileCameras)).size(),
+              corvane::emulation::kMaxProfileCameras);
+    // Refused before any of them is made: within the file's size limit a
+    // profile could otherwise declare thousands, each with its own EEPROM.
+    try {
+        ParseProfile(profile(15'000));
+        ADD_FAILURE() << "a profile of 15000 cameras is taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "a profile declares at most 8 cameras, not 15000");
+    }
+}
+
 } // namespace

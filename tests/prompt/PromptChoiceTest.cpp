@@ -2,10 +2,19 @@
 // file itself.
 #include "prompt/PromptFixture.h"
 
+#include "fwupdate/ImageDigests.h"
+#include "product/CameraImages.h"
+#include "support/LogText.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace corvane::test {
 namespace {
@@ -94,9 +103,93 @@ TEST_F(PromptTest, TheChoicesFileIsPrivateToTheUser)
 TEST_F(PromptTest, AChoiceThatCannotBeKeptIsSaid)
 {
     EmulatedCameras cameras(EmulatedCameras::Shipped("camera-outdated"));
-    std::filesystem::create_directories(services.choicesFile);
+    std::filesystem::create_directories(services.choicesFile / "something");
     EXPECT_EQ(Run(), PromptOutcome::ChoiceNotKept);
     EXPECT_NE(JournalText().find("The choice cannot be kept: "), std::string::npos) << JournalText();
+}
+
+TEST_F(PromptTest, AnEntryThatIsNoFileIsReplacedNeverWrittenThrough)
+{
+    namespace fs = std::filesystem;
+    EmulatedCameras cameras(EmulatedCameras::Shipped("camera-outdated"));
+    windowExit = 3;
+    const fs::path target = dir / "elsewhere.json";
+    const std::string untouched = "not the prompt's\n";
+    struct Odd {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Odd> odds{
+        {"a link to a file", [&] { fs::create_symlink(dir.Write("elsewhere.json", untouched), services.choicesFile); }},
+        {"a link to nothing", [&] { fs::create_symlink(dir / "nothing.json", services.choicesFile); }},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(services.choicesFile.c_str(), 0600), 0); }},
+        {"an empty folder", [&] { fs::create_directory(services.choicesFile); }},
+    };
+    for (const auto& odd : odds) {
+        fs::create_directories(services.choicesFile.parent_path());
+        fs::remove(services.choicesFile);
+        odd.make();
+        EXPECT_EQ(Run(), PromptOutcome::WindowClosed) << odd.what << "\n" << JournalText();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(services.choicesFile))) << odd.what;
+        EXPECT_EQ(Kept(), (KeptChoices{{kSerial, Never(kShippedImages)}})) << odd.what;
+        EXPECT_FALSE(fs::exists(dir / "nothing.json")) << odd.what;
+    }
+    EXPECT_EQ(ReadFile(target.string()), untouched);
+}
+
+TEST_F(PromptTest, ChoicesKeptByPromptsRunningAtOnceAreAllKept)
+{
+    EmulatedCameras cameras(EmulatedCameras::Shipped("camera-outdated"));
+    windowExit = 3;
+    // Another prompt, for another camera, keeps its choice while this one's
+    // window is open.
+    services.openWindow = [this] {
+        ++windowsOpened;
+        prompt::UpdateKeptChoices(
+            services.choicesFile,
+            [](KeptChoices& choices) {
+                choices["CV0000000009"] = Later(WallTime(std::chrono::seconds(2'000'000'000)));
+                return true;
+            },
+            [](const std::string&) {});
+        return windowExit;
+    };
+    ASSERT_EQ(Run(), PromptOutcome::WindowClosed);
+    EXPECT_EQ(Kept(), (KeptChoices{{kSerial, Never(kShippedImages)},
+                                   {"CV0000000009", Later(WallTime(std::chrono::seconds(2'000'000'000)))}}));
+}
+
+TEST_F(PromptTest, ANeverForAVersionThatIsNotUtf8IsKeptEscapedAndHonoured)
+{
+    namespace fs = std::filesystem;
+    // A bundle of links to the staged one, with a video image whose version
+    // text is no UTF-8, vouched for by its digest list.
+    const fs::path staged = CORVA_STAGED_BUNDLE;
+    const fs::path bundle = dir / "bundle";
+    fs::create_directories(bundle / "Resources");
+    fs::create_symlink(staged / "Info.plist", bundle / "Info.plist");
+    for (const auto& entry : fs::directory_iterator(staged / "Resources")) {
+        const auto name = entry.path().filename();
+        if (name != "VIDEO.bin" && name != "SHA256SUMS")
+            fs::create_symlink(entry.path(), bundle / "Resources" / name);
+    }
+    const std::string video = product::WriteFirmwareImage({"2.7.\xff\xfe\\1"});
+    dir.Write("bundle/Resources/VIDEO.bin", video);
+    const std::string eeprom = ReadFile((staged / "Resources" / "EEPROM.bin").string());
+    const auto digest = [](const std::string& bytes) {
+        return fwupdate::Sha256Text({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+    };
+    dir.Write("bundle/Resources/SHA256SUMS", digest(video) + "  VIDEO.bin\n" + digest(eeprom) + "  EEPROM.bin\n");
+    ScopedEnv env;
+    env.Set("CORVA_BUNDLE_DIR", bundle.string());
+
+    EmulatedCameras cameras(EmulatedCameras::Shipped("camera-outdated"));
+    windowExit = 3;
+    ASSERT_EQ(Run(), PromptOutcome::WindowClosed) << JournalText();
+    const std::string images = "video 2.7.\\xFF\\xFE\\\\1, eeprom 1.6";
+    EXPECT_EQ(Kept(), (KeptChoices{{kSerial, Never(images)}}));
+    EXPECT_EQ(Run(), PromptOutcome::NeverForTheseImages) << JournalText();
+    EXPECT_EQ(windowsOpened, 1);
 }
 
 TEST_F(PromptTest, ACameraInRecoveryModeIsOfferedTheRepair)

@@ -21,10 +21,24 @@ struct SwitchCase {
 TEST(PromptSwitch, ReadsTheAdministratorsFile)
 {
     const SwitchCase cases[] = {
-        {"prompt=off\n", false, 0},    {"  # fleets update centrally\n\nprompt = No\n", false, 0},
-        {"prompt = false", false, 0},  {"prompt=off\nprompt=on\n", true, 0},
-        {"prompt = yes\n", true, 0},   {"", true, 0},
-        {"prompt = maybe\n", true, 1}, {"prompt off\nreminders = 0\n", true, 2},
+        {"prompt=off\n", false, 0},
+        {"  # fleets update centrally\n\nprompt = No\n", false, 0},
+        {"prompt = false", false, 0},
+        {"prompt=off\nprompt=on\n", true, 0},
+        {"prompt = yes\n", true, 0},
+        {"", true, 0},
+        {"prompt = off # fleet\n", false, 0},
+        {"PROMPT = OFF\n", false, 0},
+        {"Prompt = Off\r\n", false, 0},
+        {"prompt = \"off\"\n", false, 0},
+        {"prompt = 'off'\n", false, 0},
+        {"\xEF\xBB\xBFprompt = off\n", false, 0},
+        {"\xEF\xBB\xBFprompt = on # for now\n", true, 0},
+        // Not understood: the administrator meant something, so it stays off.
+        {"prompt = maybe\n", false, 1},
+        {"prompt off\nreminders = 0\n", false, 2},
+        {"prompt = \"off\n", false, 1},
+        {"prompt = on\nprompt\n", false, 1},
     };
     const TempDir dir;
     for (const auto& [text, on, said] : cases) {
@@ -48,6 +62,11 @@ TEST(PromptSwitch, MissingLeavesItOnAndUnreadableTurnsItOff)
     EXPECT_FALSE(prompt::PromptTurnedOn(dir / "prompt.conf", journal));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("cannot be read"), std::string::npos) << lines[0];
+
+    std::filesystem::create_symlink(dir / "gone.conf", dir / "dangling.conf");
+    EXPECT_FALSE(prompt::PromptTurnedOn(dir / "dangling.conf", journal));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("is a link to nothing"), std::string::npos) << lines[1];
 }
 
 TEST(PromptSwitch, TheFileIsInEtcUnlessTheEnvironmentNamesAnother)

@@ -66,7 +66,7 @@ bool SendDebuglog(const QString& logFile, int exitCode, const QString& mappedVer
 {
     const DebugLogDestination destination = DebugLogDestinationFor(logFile, exitCode, mappedVersion, GetNodeId());
     return analytic::AwsManager::SendFileToS3(destination.bucket, destination.key,
-                                              QFile::encodeName(logFile).toStdString());
+                                              QFile::encodeName(logFile).toStdString(), kUploadWithin);
 }
 
 } // namespace corvane::frontend

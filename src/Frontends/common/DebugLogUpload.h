@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <string>
 
 namespace corvane::frontend {
@@ -37,8 +38,12 @@ struct DebugLogDestination {
 DebugLogDestination DebugLogDestinationFor(const QString& logFile, int exitCode, const QString& mappedVersion,
                                            const QString& nodeId);
 
-// Uploads the log file to its destination for this machine; true when the
-// store took it.
+// How long the upload at exit may take, retries included: the window is
+// closed by then and the prompt waits for its process.
+inline constexpr std::chrono::seconds kUploadWithin{5};
+
+// Uploads the log file to its destination for this machine within
+// kUploadWithin; true when the store took it.
 bool SendDebuglog(const QString& logFile, int exitCode, const QString& mappedVersion);
 
 } // namespace corvane::frontend

@@ -5,6 +5,7 @@
 #include "platform/clock/Clock.h"
 #include "product/CameraImages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -115,6 +116,25 @@ std::optional<std::map<std::uint16_t, std::uint8_t>> ReadCurrent(uvc::IUvcDevice
     return current;
 }
 
+// Picks the version byte that, set to 0, makes the camera report a version
+// older than the image's, and has it written back last; nothing for an image
+// of version 0.0, which no version is older than.
+std::optional<EepromByte> MarkStale(EepromPlan& plan, const TaskLog& log)
+{
+    // Major first: the larger step.
+    for (auto version = plan.version.rbegin(); version != plan.version.rend(); ++version) {
+        if (version->value > 0) {
+            version->write = true;
+            return EepromByte{version->address, 0};
+        }
+    }
+    if (!plan.version.empty())
+        log("The EEPROM version cannot be marked as not current: a run stopped now leaves the camera reporting "
+            "the image's version.",
+            LogLevel::Warning);
+    return std::nullopt;
+}
+
 class Committer {
 public:
     Committer(uvc::IUvcDevice& device, const TaskLog& log, std::atomic<std::int32_t>& progress, std::int32_t span,
@@ -196,14 +216,23 @@ EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& i
 {
     const std::int32_t end = progress.load() + span;
     EepromPlan plan = PlanEverything(image, brand);
+    bool versionChanges = false;
     if (readFirst) {
         log("Reading EEPROM data ...", LogLevel::Info);
         const ActionProgress reading(&progress, span / kReadingShare, progress.load());
-        if (const auto current = ReadCurrent(device, plan.target, reading, log))
+        if (const auto current = ReadCurrent(device, plan.target, reading, log)) {
             plan = PlanChanges(std::move(plan), *current);
-        else
+            versionChanges = std::any_of(plan.version.begin(), plan.version.end(),
+                                         [](const VersionByte& version) { return version.write; });
+        } else {
             log("Unable to read the camera's EEPROM: writing every byte.", LogLevel::Warning);
+        }
     }
+    // Content that changes under a version the camera may report already
+    // would, were the run stopped, leave a mix the camera calls current.
+    std::optional<EepromByte> stale;
+    if (!plan.body.empty() && !versionChanges)
+        stale = MarkStale(plan, log);
 
     std::map<std::uint16_t, Attempts> attempts;
     for (const auto& written : plan.body)
@@ -214,16 +243,29 @@ EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& i
         versionUnits += version.write ? 2 : 1;
         versionWrites += version.write ? 1 : 0;
     }
-    const auto units = static_cast<int>(plan.body.size() + attempts.size() + versionUnits);
+    const auto units = static_cast<int>((stale ? 2 : 0) + plan.body.size() + attempts.size() + versionUnits);
     Committer committer(device, log, progress, end - progress.load(), units);
 
     log("Sending EEPROM image data ...", LogLevel::Info);
     EepromCommitOutcome outcome;
-    outcome.counts.written = attempts.size() + versionWrites;
-    outcome.counts.alreadyMatching = plan.target.size() - outcome.counts.written;
-    log("Writing " + std::to_string(outcome.counts.written) + " EEPROM bytes; " +
-            std::to_string(outcome.counts.alreadyMatching) + " already match the image.",
+    const std::size_t planned = attempts.size() + versionWrites;
+    outcome.counts.alreadyMatching = plan.target.size() - planned;
+    log("Writing " + std::to_string(planned) + " EEPROM bytes; " + std::to_string(outcome.counts.alreadyMatching) +
+            " already match the image.",
         LogLevel::Info);
+    if (stale) {
+        Attempts fresh;
+        committer.Write(stale->address, stale->value, fresh);
+        committer.Step();
+        const bool marked = committer.Verify(stale->address, stale->value, fresh);
+        committer.Step();
+        if (!marked) {
+            log("Unable to mark the EEPROM version as not current: nothing else is written.", LogLevel::Error);
+            ++outcome.failedBytes;
+            committer.Finish();
+            return outcome;
+        }
+    }
     for (const auto& [address, value] : plan.body) {
         // Each write in the file gets its own attempts; the last one is
         // what the address should end with.
@@ -235,17 +277,19 @@ EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& i
 
     log("Verifying EEPROM image data ...", LogLevel::Info);
     for (auto& [address, attempt] : attempts) {
-        if (!committer.Verify(address, plan.target.at(address), attempt)) {
-            if (address == kBrandAddress)
-                outcome.brandFailed = true;
-            else
-                ++outcome.failedBytes;
-        }
+        if (committer.Verify(address, plan.target.at(address), attempt))
+            ++outcome.counts.written;
+        else if (address == kBrandAddress)
+            outcome.brandFailed = true;
+        else
+            ++outcome.failedBytes;
         committer.Step();
     }
 
     if (outcome.failedBytes > 0 || outcome.brandFailed) {
-        log("EEPROM version bytes left unchanged, so that the next update writes the image again.", LogLevel::Warning);
+        log(stale ? "EEPROM version left marked as not current, so that the next update writes the image again."
+                  : "EEPROM version bytes left unchanged, so that the next update writes the image again.",
+            LogLevel::Warning);
     } else {
         for (const auto& version : plan.version) {
             Attempts fresh;
@@ -259,6 +303,8 @@ EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& i
                 ++outcome.failedBytes;
                 break;
             }
+            if (version.write)
+                ++outcome.counts.written;
         }
     }
     committer.Finish();

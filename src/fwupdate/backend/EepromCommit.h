@@ -18,7 +18,7 @@ struct EepromCommitOutcome {
     std::size_t failedBytes = 0;
     bool brandFailed = false;
     // The image's addresses, the brand's included, that were written and
-    // those that held their byte already.
+    // read back right, and those that held their byte already.
     WriteCounts counts;
 };
 
@@ -33,8 +33,10 @@ struct EepromCommitOutcome {
 // first, each with up to three attempts 20 ms apart; then each written
 // address is read back and, within its attempts, rewritten while it
 // differs. The version bytes come last, written when they differ and read
-// back, and only when everything before held. Progress moves over `span`
-// points from where it stands.
+// back, and only when everything before held. When other bytes change but
+// the version bytes are not known to, one version byte is first set to 0 so
+// that the camera asks for the update until the run ends, and written back
+// last. Progress moves over `span` points from where it stands.
 EepromCommitOutcome CommitEepromImage(uvc::IUvcDevice& device, const S19Image& image, std::uint8_t brand,
                                       bool readFirst, std::atomic<std::int32_t>& progress, std::int32_t span,
                                       const TaskLog& log);

@@ -32,12 +32,18 @@ FirmwareVersionText ReadFirmwareVersion(const std::vector<unsigned char>& image,
         std::search(image.begin(), image.end(), kFirmwareVersionMarker.begin(), kFirmwareVersionMarker.end());
     if (marker == image.end())
         return FirmwareVersionText::NoMarker;
-    for (auto at = marker + static_cast<long>(kFirmwareVersionMarker.size());
-         at != image.end() && *at != kFirmwareVersionEnd; ++at) {
-        version.push_back(static_cast<char>(*at));
-        if (version.size() > kMaxVersionLength)
-            return FirmwareVersionText::TooLong;
-    }
+    const auto start = marker + static_cast<long>(kFirmwareVersionMarker.size());
+    const auto limit = image.end() - start > static_cast<long>(kMaxVersionLength)
+                           ? start + static_cast<long>(kMaxVersionLength) + 1
+                           : image.end();
+    const auto end = std::find(start, limit, static_cast<unsigned char>(kFirmwareVersionEnd));
+    if (end - start > static_cast<long>(kMaxVersionLength))
+        return FirmwareVersionText::TooLong;
+    if (end == image.end())
+        return FirmwareVersionText::Unterminated;
+    if (std::any_of(start, end, [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        return FirmwareVersionText::ControlByte;
+    version.assign(start, end);
     return FirmwareVersionText::Found;
 }
 

@@ -24,11 +24,14 @@ enum class FirmwareVersionText {
     NoMarker,
     // The text reached 33 characters before its end.
     TooLong,
+    // No '>' before the end of the image: what follows the marker is code.
+    Unterminated,
+    // A control byte (below 20 hexadecimal, or 7F) in the text.
+    ControlByte,
 };
 
-// The text after the first "VERSIONMAGIC<", up to ">" or the end of the
-// image, in `version`: on TooLong the 33 characters gathered, on NoMarker
-// nothing.
+// The text after the first "VERSIONMAGIC<", up to ">", in `version`; empty
+// unless Found, so that no text the image cannot vouch for is shown.
 FirmwareVersionText ReadFirmwareVersion(const std::vector<unsigned char>& image, std::string& version);
 
 } // namespace corvane::fwupdate::backend

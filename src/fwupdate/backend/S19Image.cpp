@@ -1,5 +1,10 @@
 #include "fwupdate/backend/S19Image.h"
 
+#include "product/CameraImages.h"
+
+#include <algorithm>
+#include <cstdio>
+
 namespace corvane::fwupdate::backend {
 
 namespace {
@@ -63,6 +68,13 @@ std::optional<Record> ParseRecord(const std::string& line)
     if (!checksum || *checksum != static_cast<std::uint8_t>(~sum))
         return std::nullopt;
     return record;
+}
+
+std::string Hex(std::size_t address)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04zx", address);
+    return text;
 }
 
 } // namespace
@@ -148,6 +160,30 @@ std::size_t S19Image::CountImageBytes() const
             count += record.second.size();
     }
     return count;
+}
+
+std::optional<std::string> S19Image::LayoutProblem() const
+{
+    // First address and one past the last of every record that holds bytes.
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    for (const auto& block : blocks_) {
+        for (const auto& [start, data] : block.records) {
+            if (data.empty())
+                continue;
+            const std::size_t end = std::size_t{start} + data.size();
+            if (end > product::kEepromBytes)
+                return "the record at 0x" + Hex(start) + " reaches past the end of the EEPROM at 0x" +
+                       Hex(product::kEepromBytes - 1);
+            ranges.emplace_back(start, end);
+        }
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].first < ranges[i - 1].second)
+            return "the records at 0x" + Hex(ranges[i - 1].first) + " and 0x" + Hex(ranges[i].first) +
+                   " both cover address 0x" + Hex(ranges[i].first);
+    }
+    return std::nullopt;
 }
 
 } // namespace corvane::fwupdate::backend

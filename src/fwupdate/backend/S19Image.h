@@ -42,6 +42,11 @@ public:
     std::optional<std::uint8_t> ReadImageByte(std::uint16_t address) const;
     // The data bytes of all records; 0 when the image is not parsed.
     std::size_t CountImageBytes() const;
+    // Why the records cannot all go to the camera's EEPROM as they are: one
+    // reaches past its end (its addresses would wrap to 0), or two cover the
+    // same address (which one the camera keeps would depend on the order).
+    // Nothing when they can.
+    std::optional<std::string> LayoutProblem() const;
 
 private:
     bool parsed_ = false;

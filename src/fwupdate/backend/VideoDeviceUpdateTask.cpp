@@ -166,6 +166,11 @@ ImageInfo VideoDeviceUpdateTask::DoGetImageInfo() const
         return fail("Unable to find version information in firmware image data.");
     case FirmwareVersionText::TooLong:
         return fail("Invalid version information format in firmware image data.");
+    case FirmwareVersionText::Unterminated:
+        return fail("Invalid version information format in firmware image data: no '>' ends the version text.");
+    case FirmwareVersionText::ControlByte:
+        return fail("Invalid version information format in firmware image data: the version text holds a control "
+                    "byte.");
     case FirmwareVersionText::Found:
         break;
     }

@@ -91,7 +91,16 @@ bool VideoEepromUpdateTask::Impl::ParseImage()
         log("Unable to read firmware image data.", LogLevel::Error);
         return false;
     }
-    return image.Parse(contents);
+    if (!image.Parse(contents))
+        return false;
+    // Refused before any byte goes out: a wrapped record would overwrite
+    // the signature and leave the camera in recovery.
+    if (const auto problem = image.LayoutProblem()) {
+        log("Video EEPROM image cannot be written: " + *problem + ".", LogLevel::Error);
+        image.Clear();
+        return false;
+    }
+    return true;
 }
 
 bool VideoEepromUpdateTask::Impl::CheckSignature() const

@@ -31,4 +31,21 @@ FileDescriptor OpenPrivateFolder(const std::filesystem::path& directory, uid_t u
     return opened;
 }
 
+FileDescriptor OpenFileInPrivateFolder(const std::filesystem::path& file, uid_t user)
+{
+    const auto path = file.lexically_normal();
+    if (!path.has_filename())
+        return FileDescriptor();
+    const FileDescriptor folder = OpenPrivateFolder(path.parent_path(), user);
+    if (!folder)
+        return FileDescriptor();
+    // Non-blocking, so that a FIFO in place of the file cannot hold the start-up.
+    FileDescriptor opened(openat(folder.get(), path.filename().c_str(),
+                                 O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    struct stat info {};
+    if (!opened || fstat(opened.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return FileDescriptor();
+    return opened;
+}
+
 } // namespace corvane::platform

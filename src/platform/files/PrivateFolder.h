@@ -20,4 +20,9 @@ void CreatePrivateDirectories(const std::filesystem::path& directory);
 // descriptor otherwise.
 FileDescriptor OpenPrivateFolder(const std::filesystem::path& directory, uid_t user);
 
+// The file opened for appending (created with mode 0600 when missing) when
+// OpenPrivateFolder takes its folder and it is a regular file reached
+// without following a link. No descriptor otherwise.
+FileDescriptor OpenFileInPrivateFolder(const std::filesystem::path& file, uid_t user);
+
 } // namespace corvane::platform

@@ -10,6 +10,11 @@
 
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -211,6 +216,47 @@ TEST_F(LogDestination, ServerDownIsAFailureAfterTheClientsRetries)
 
     EXPECT_FALSE(SendDebuglog(Text(logs.Write("B_20261205at041500.log", "run\n")), 0, "1.2"));
     EXPECT_GT(clock->Slept(), std::chrono::nanoseconds::zero());
+}
+
+// A loopback port whose connections the kernel accepts and nobody answers:
+// an endpoint that has stalled.
+class SilentEndpoint {
+public:
+    SilentEndpoint()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(fd_, 16), 0);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentEndpoint() { close(fd_); }
+    SilentEndpoint(const SilentEndpoint&) = delete;
+    SilentEndpoint& operator=(const SilentEndpoint&) = delete;
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    int port_ = 0;
+};
+
+TEST_F(LogDestination, AStalledEndpointGivesUpWithinTheBoundRetriesIncluded)
+{
+    // The retry waits pass at once; the attempts' own time is real.
+    const auto clock = std::make_shared<corvane::platform::VirtualClock>();
+    const corvane::platform::ScopedClock clockScope(clock);
+    const TempDir logs;
+    const SilentEndpoint stalled;
+    corvane::test::UploadSettings::ForEndpoint(stalled.Url()).Use(env, logs);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SendDebuglog(Text(logs.Write("B_20261205at041500.log", "run\n")), 0, "1.2"));
+    // Without the bound the client's retries took about two minutes here.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, corvane::frontend::kUploadWithin + std::chrono::seconds(2));
 }
 
 } // namespace

@@ -128,4 +128,43 @@ TEST_F(EepromRecovery, ARunKilledDuringTheEepromIsRepairedByThePlainRunAfterIt)
     }
 }
 
+TEST_F(EepromRecovery, AForcedRunOverAnEqualVersionKilledHalfwayIsRepairedByThePlainRunAfterIt)
+{
+    // The camera reports the image's EEPROM version over other bytes, and
+    // answers slowly enough for the test to see its EEPROM change.
+    environment["CORVA_EMULATED_CAMERA"] =
+        dir.Write("equal.json", R"({"cameras": [{"firmwareVersion": "2.6.5012", "latencyMs": 100,
+                                                 "eeprom": {"version": "1.6", "fill": "0x00"}}]})")
+            .string();
+    const ProgramRun uninterrupted = Run({"--silentupdate", "--force"});
+    ASSERT_EQ(uninterrupted.status, 0) << uninterrupted.errors;
+    const std::string image = Camera().eeprom;
+    std::filesystem::remove(dir / "camera-state.json");
+    // Without --force the camera's equal version keeps it from the update.
+    ASSERT_EQ(Run({"--silentupdate"}).status, 2);
+    const std::string original = Camera().eeprom;
+    {
+        StartedProgram update(Command({"--silentupdate", "--force"}), environment);
+        update.WaitForOutput("Info: Sending EEPROM image data ...\n");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (;;) {
+            const auto changed = Changed(original);
+            if ((changed && *changed >= 8) || std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        kill(update.Pid(), SIGKILL);
+        EXPECT_EQ(update.Finish().status, -1);
+    }
+    // Minor 6, major 0 until the run ends: older than the image.
+    EXPECT_EQ(Camera().eeprom.substr(15 * 2, 4), "0600");
+    EXPECT_NE(Camera().eeprom, image);
+
+    const ProgramRun rerun = Run({"--silentupdate", "--json"});
+    EXPECT_EQ(rerun.status, 0) << rerun.errors;
+    EXPECT_NE(rerun.errors.find("Info:     Device: Corva Camera\tVersion: 0.6\n"), std::string::npos) << rerun.errors;
+    EXPECT_EQ(Document(rerun).at("outcome").at("reason"), "updated");
+    EXPECT_EQ(Camera().eeprom, image);
+}
+
 } // namespace

@@ -199,6 +199,76 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"EepromEmpty", "EEPROM.bin", Emptied, "Firmware image <resources>/EEPROM.bin is empty."}),
     [](const testing::TestParamInfo<DamageCase>& info) { return info.param.label; });
 
+struct UnusableCase {
+    std::string label;
+    std::string image;
+    // The image as the bundle gets it, vouched for by the digest list.
+    std::string (*make)(std::string);
+    std::string error;
+
+    friend void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.label; }
+};
+
+// The image with one more S-record line before its end record.
+std::string WithRecord(std::string image, const std::string& record)
+{
+    return image.insert(image.rfind("S9"), record + "\r\n");
+}
+
+class UnusableImage : public ProgramImages, public testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableImage, IsRefusedWithoutABytePutOnTheCamera)
+{
+    const UnusableCase& c = GetParam();
+    const CameraState before = Camera();
+    Replace(c.image, c.make(Image(c.image)));
+    fs::remove(Resources() / "SHA256SUMS");
+    Make("digests '" + (Resources() / "SHA256SUMS").string() + "' '" + (Resources() / "VIDEO.bin").string() + "' '" +
+         (Resources() / "EEPROM.bin").string() + "'");
+
+    const ProgramRun run = Run({"--silentupdate", "--json"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("ERROR: " + c.error + "\n"), std::string::npos) << run.errors;
+    const bool video = c.image == "VIDEO.bin";
+    const auto document = Document(run);
+    EXPECT_EQ(document.at("outcome").at("reason"), "imageUnusable");
+    EXPECT_EQ(document.at("tasks").at(video ? 0 : 1).at("imageVersion"), nullptr);
+    // Nothing the image holds after its marker reaches the console.
+    EXPECT_EQ(run.errors.find('\x1b'), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+    const CameraState after = Camera();
+    if (video) {
+        EXPECT_EQ(after.firmware, kOutdatedFirmware);
+    } else {
+        EXPECT_EQ(after.eeprom, before.eeprom);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, UnusableImage,
+    testing::Values(
+        UnusableCase{"VideoVersionTooLong", "VIDEO.bin",
+                     [](std::string image) {
+                         const auto at = image.find("VERSIONMAGIC<") + 13;
+                         return image.insert(at, std::string(30, '9'));
+                     },
+                     "Invalid version information format in firmware image data."},
+        UnusableCase{"VideoVersionUnterminated", "VIDEO.bin",
+                     [](std::string image) {
+                         return image.substr(0, image.find("VERSIONMAGIC<") + 13) + "2.7\x1b]0;owned\x07\x1b[2J";
+                     },
+                     "Invalid version information format in firmware image data: no '>' ends the version text."},
+        UnusableCase{"EepromRecordWraps", "EEPROM.bin",
+                     // 16 bytes at 0xfff8: the last eight would land on 0x0000.
+                     [](std::string image) { return WithRecord(image, "S113FFF8" + std::string(32, '4') + "B5"); },
+                     "Video EEPROM image cannot be written: the record at 0xfff8 reaches past the end of the "
+                     "EEPROM at 0xffff."},
+        UnusableCase{"EepromRecordsOverlap", "EEPROM.bin",
+                     [](std::string image) { return WithRecord(image, "S1050040112287"); },
+                     "Video EEPROM image cannot be written: the records at 0x0040 and 0x0040 both cover address "
+                     "0x0040."}),
+    [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.label; });
+
 TEST_F(ProgramImages, AFailedBrandWriteFailsTheRun)
 {
     // An EEPROM image below the brand address, so that only the brand write

@@ -90,6 +90,45 @@ TEST(S19Image, ParsesRecordsIntoBlocksOrRejectsTheWholeImage)
     }
 }
 
+TEST(S19Image, RecordsMustFitTheEepromWithoutSharingAnAddress)
+{
+    const std::string crlf = "\r\n";
+    const auto image = [&](const std::vector<std::string>& records) {
+        std::string text = kHeader + crlf;
+        for (const auto& record : records)
+            text += record + crlf;
+        return Text(text + kEnd + crlf);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> records;
+        std::optional<std::string> problem;
+    };
+    const std::vector<Case> cases{
+        {"apart", {kData, SRecord('1', 0x13, {1}), SRecord('1', 0xFFFF, {2})}, std::nullopt},
+        {"an empty record inside another", {kData, SRecord('1', 0x11, {})}, std::nullopt},
+        {"up to the last address", {SRecord('1', 0xFFF0, std::vector<std::uint8_t>(16, 7))}, std::nullopt},
+        {"one byte past the end",
+         {SRecord('1', 0xFFF1, std::vector<std::uint8_t>(16, 7))},
+         "the record at 0xfff1 reaches past the end of the EEPROM at 0xffff"},
+        {"the same address twice",
+         {kData, SRecord('1', 0x12, {1})},
+         "the records at 0x0010 and 0x0012 both cover address 0x0012"},
+        {"one inside another, later in the file",
+         {SRecord('1', 0x13, {1}), kData, SRecord('1', 0x11, {2})},
+         "the records at 0x0010 and 0x0011 both cover address 0x0011"},
+    };
+    for (const auto& c : cases) {
+        S19Image parsed;
+        ASSERT_TRUE(parsed.Parse(image(c.records))) << c.what;
+        EXPECT_EQ(parsed.LayoutProblem(), c.problem) << c.what;
+    }
+    // A block repeated by records after its end record covers its addresses twice.
+    S19Image repeated;
+    ASSERT_TRUE(repeated.Parse(Text(kData + crlf + kEnd + crlf + SRecord('1', 0x20, {1}) + crlf + kEnd + crlf)));
+    EXPECT_NE(repeated.LayoutProblem(), std::nullopt);
+}
+
 TEST(S19Image, AFailedParseForgetsTheEarlierImage)
 {
     S19Image image;

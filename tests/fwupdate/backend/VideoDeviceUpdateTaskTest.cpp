@@ -122,9 +122,16 @@ TEST_F(VideoDeviceUpdateTaskTest, ImageRecordCarriesTheVersionTextOrTheReasonItH
          {Error("Video device image verification failed: Signature invalid.")}},
         {"an empty version", "AIT842VERSIONMAGIC<>", true, "", {verified}},
         {"32 characters", "AIT842VERSIONMAGIC<" + text32 + ">", true, text32, {verified}},
-        {"33 characters", "AIT842VERSIONMAGIC<" + text32 + "8>", true, text32 + "8",
+        {"33 characters", "AIT842VERSIONMAGIC<" + text32 + "8>", true, "",
          {verified, Error("Invalid version information format in firmware image data."), noVersion}},
-        {"no '>' before the end", "AIT842..VERSIONMAGIC<3.1.4", true, "3.1.4", {verified}},
+        {"33 characters and no '>'", "AIT842VERSIONMAGIC<" + text32 + "8", true, "",
+         {verified, Error("Invalid version information format in firmware image data."), noVersion}},
+        {"no '>' before the end", "AIT842..VERSIONMAGIC<3.1.4", true, "",
+         {verified, Error("Invalid version information format in firmware image data: no '>' ends the version "
+                          "text."), noVersion}},
+        {"a control byte", "AIT842VERSIONMAGIC<3.1\x1b[2J>", true, "",
+         {verified, Error("Invalid version information format in firmware image data: the version text holds a "
+                          "control byte."), noVersion}},
         {"the first marker counts", "AIT842VERSIONMAGIC<1>VERSIONMAGIC<2>", true, "1", {verified}},
     };
     // clang-format on

@@ -54,6 +54,12 @@ LogEntry Warning(std::string text)
     return {LogLevel::Warning, std::move(text)};
 }
 
+// The image with one more record before its end record.
+std::string Before(std::string image, const std::string& record)
+{
+    return image.insert(image.rfind("S9"), record + "\r\n");
+}
+
 // One access to the camera's EEPROM: a byte written ('W') or read ('R').
 struct EepromOp {
     char kind;
@@ -187,6 +193,13 @@ TEST_F(VideoEepromUpdateTaskTest, ImageRecordCarriesTheVersionOrTheReason)
         {"another signature", EepromImage({0xAA, 0x56}), false, "",
          {Error("Video EEPROM image verification failed: Invalid signature.")}},
         {"empty", "", false, "", {Error("Unable to read firmware image data."), unparsable}},
+        // Its last eight bytes would wrap onto the signature.
+        {"a record past the end", Before(EepromImage(EepromBytes(64)), SRecord('1', 0xFFF8, Bytes(16, 0x42))), false,
+         "", {Error("Video EEPROM image cannot be written: the record at 0xfff8 reaches past the end of the EEPROM "
+                    "at 0xffff."), unparsable}},
+        {"overlapping records", Before(EepromImage(EepromBytes(64)), SRecord('1', 0x3F, {0x11, 0x22})), false, "",
+         {Error("Video EEPROM image cannot be written: the records at 0x0030 and 0x003f both cover address 0x003f."),
+          unparsable}},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -269,24 +282,28 @@ TEST_F(VideoEepromUpdateTaskTest, RunWritesTheBytesThatDifferAndReboots)
 
 TEST_F(VideoEepromUpdateTaskTest, VersionBytesAreWrittenLastOnceEverythingElseReadsBackRight)
 {
-    // Two records over the same addresses: the later one is what the camera
-    // ends with, and what is checked.
+    // A record past the others, first in the file: a camera in recovery
+    // gets the bytes in file order, one that reads in address order.
     std::string image = EepromImage(imageBytes);
-    image.insert(image.rfind("S9"), SRecord('1', 0x40, {0x11, 0x22}) + "\r\n");
+    image.insert(image.find("\r\n") + 2, SRecord('1', 0x140, {0x11, 0x22}) + "\r\n");
     Bytes final = imageBytes;
-    final[0x40] = 0x11;
-    final[0x41] = 0x22;
+    final.resize(0x142, MakeEeprom(0xAA55, 1, 5, 0xBB)[0x130]);
+    final[0x140] = 0x11;
+    final[0x141] = 0x22;
     final[0x121] = 0xBB;
     const auto ordinary = [](std::uint16_t address) { return address != 15 && address != 16; };
+    const auto imaged = [&](std::uint16_t address) { return address < imageBytes.size() || address >= 0x140; };
 
     // A camera whose EEPROM reads: every address of the image is read, and
     // what differs written in address order.
     std::vector<EepromOp> differing;
-    for (std::uint16_t address = 0; address < final.size(); ++address)
-        differing.push_back({'R', address});
+    for (std::uint16_t address = 0; address < final.size(); ++address) {
+        if (imaged(address))
+            differing.push_back({'R', address});
+    }
     std::vector<std::uint16_t> changed;
     for (std::uint16_t address = 2; address < final.size(); ++address) {
-        if (ordinary(address) && address != 0x121)
+        if (ordinary(address) && address != 0x121 && imaged(address))
             changed.push_back(address);
     }
     for (const auto address : changed)
@@ -297,14 +314,14 @@ TEST_F(VideoEepromUpdateTaskTest, VersionBytesAreWrittenLastOnceEverythingElseRe
     differing.insert(differing.end(), {{'W', 15, 6}, {'R', 15}, {'R', 16}});
 
     // A camera in recovery: every byte in file order, the brand after them.
-    std::vector<EepromOp> everything;
+    std::vector<EepromOp> everything{{'W', 16, 0}, {'R', 16}, {'W', 0x140, 0x11}, {'W', 0x141, 0x22}};
     for (std::uint16_t address = 0; address < imageBytes.size(); ++address) {
         if (ordinary(address))
             everything.push_back({'W', address, imageBytes[address]});
     }
-    everything.insert(everything.end(), {{'W', 0x40, 0x11}, {'W', 0x41, 0x22}, {'W', 0x121, 0xBB}});
+    everything.push_back({'W', 0x121, 0xBB});
     for (std::uint16_t address = 0; address < final.size(); ++address) {
-        if (ordinary(address))
+        if (ordinary(address) && imaged(address))
             everything.push_back({'R', address});
     }
     everything.insert(everything.end(), {{'W', 15, 6}, {'R', 15}, {'W', 16, 1}, {'R', 16}});
@@ -322,7 +339,11 @@ TEST_F(VideoEepromUpdateTaskTest, VersionBytesAreWrittenLastOnceEverythingElseRe
         EXPECT_TRUE(Run()) << c.what;
         EXPECT_EQ(EepromOps(cameras.ClassRequests()), c.ops) << c.what;
         const Bytes eeprom = cameras.Camera().Eeprom();
-        EXPECT_TRUE(std::equal(final.begin(), final.end(), eeprom.begin())) << c.what;
+        for (std::uint16_t address = 0; address < final.size(); ++address) {
+            if (imaged(address)) {
+                EXPECT_EQ(eeprom[address], final[address]) << c.what << " at " << address;
+            }
+        }
     }
 }
 
@@ -361,21 +382,29 @@ TEST_F(VideoEepromUpdateTaskTest, OnlyTheBytesThatDifferAreWrittenAndTheVersionS
             if (address != 15 && address != 16)
                 body.push_back(address);
         }
+        std::vector<std::uint16_t> rewritten = c.flipped;
+        // Content changes under the camera's own version: the major byte
+        // says 0 until the end.
+        if (!body.empty() && body.size() == c.flipped.size()) {
+            expected.insert(expected.end(), {{'W', 16, 0}, {'R', 16}});
+            rewritten.push_back(16);
+        }
         for (const auto address : body)
             expected.push_back({'W', address, target[address]});
         for (const auto address : body)
             expected.push_back({'R', address});
         for (const std::uint16_t address : {15, 16}) {
-            if (std::count(c.flipped.begin(), c.flipped.end(), address))
+            if (std::count(rewritten.begin(), rewritten.end(), address))
                 expected.push_back({'W', address, target[address]});
             expected.push_back({'R', address});
         }
         EXPECT_EQ(EepromOps(cameras.ClassRequests()), expected) << c.what;
-        EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), c.flipped.size()) << c.what;
-        EXPECT_EQ(task.GetWriteCounts(), (WriteCounts{c.flipped.size(), imageBytes.size() - c.flipped.size()}))
+        const std::size_t markers = rewritten.size() - c.flipped.size();
+        EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), c.flipped.size() + 2 * markers) << c.what;
+        EXPECT_EQ(task.GetWriteCounts(), (WriteCounts{rewritten.size(), imageBytes.size() - rewritten.size()}))
             << c.what;
-        const std::string count = "Writing " + std::to_string(c.flipped.size()) + " EEPROM bytes; " +
-                                  std::to_string(imageBytes.size() - c.flipped.size()) + " already match the image.";
+        const std::string count = "Writing " + std::to_string(rewritten.size()) + " EEPROM bytes; " +
+                                  std::to_string(imageBytes.size() - rewritten.size()) + " already match the image.";
         const auto entries = log.Entries();
         EXPECT_EQ(std::count(entries.begin(), entries.end(), LogEntry{LogLevel::Info, count}), 1) << c.what;
     }
@@ -389,7 +418,8 @@ TEST_F(VideoEepromUpdateTaskTest, EepromThatCannotBeReadIsWrittenWhole)
     cameras.Attach({Profile(readFails)});
     EXPECT_TRUE(Run());
     EXPECT_EQ(cameras.Camera().Eeprom(), Expected(0xBB));
-    EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), imageBytes.size() + 1);
+    // The brand's address twice, and the major byte marked first.
+    EXPECT_EQ(cameras.Writes(kTestDebugUnitId, 4).size(), imageBytes.size() + 2);
     // Every address once: the brand's is the image's too.
     EXPECT_EQ(task.GetWriteCounts(), (WriteCounts{imageBytes.size(), 0}));
     EXPECT_EQ(Problems(log), (std::vector<LogEntry>{
@@ -528,6 +558,9 @@ TEST_F(VideoEepromUpdateTaskTest, RunRefusesAnImageItCannotWrite)
         {"another signature",
          EepromImage({0x55, 0xAA, 0, 0}),
          {Error("Video EEPROM image verification failed: Invalid signature."), invalid}},
+        // Its last eight bytes would wrap onto the signature.
+        {"a record past the end", Before(EepromImage(imageBytes), SRecord('1', 0xFFF8, Bytes(16, 0x42))), {invalid}},
+        {"overlapping records", Before(EepromImage(imageBytes), SRecord('1', 0x40, {0x11, 0x22})), {invalid}},
     };
     for (const auto& c : cases) {
         cameras.Attach({CameraProfile()});
@@ -641,6 +674,65 @@ TEST_F(VideoEepromUpdateTaskTest, BrandDetectedOrSetIsWhatTheRunWrites)
 
     cameras.Attach({});
     EXPECT_FALSE(task.SetVelmoraInfo(false));
+}
+
+TEST_F(VideoEepromUpdateTaskTest, ContentChangingUnderAnEqualVersionLeavesItMarkedUntilTheEnd)
+{
+    // The camera reports the image's version, 1.6, over other content.
+    CameraProfile equal;
+    equal.eeprom = Expected(0xBB);
+    equal.eeprom[0x20] ^= 0xFF;
+    equal.eeprom[0x30] ^= 0xFF;
+    equal.faults.eepromLostAlways = {0x20};
+    cameras.Attach({equal});
+    EXPECT_FALSE(Run());
+    Bytes expected = Expected(0xBB);
+    expected[0x20] ^= 0xFF;
+    expected[16] = 0;
+    EXPECT_EQ(cameras.Camera().Eeprom(), expected);
+    const auto entries = log.Entries();
+    EXPECT_EQ(std::count(entries.begin(), entries.end(),
+                         Warning("EEPROM version left marked as not current, so that the next update writes the "
+                                 "image again.")),
+              1);
+    EXPECT_EQ(task.GetWriteCounts(), (WriteCounts{1, imageBytes.size() - 3}));
+
+    // An image of version 0.0 cannot be marked older; the run goes on.
+    Bytes zero = imageBytes;
+    zero[15] = 0;
+    zero[16] = 0;
+    image->SetContents(EepromImage(zero));
+    CameraProfile zeroCamera;
+    zeroCamera.eeprom = MakeEeprom(0xAA55, 0, 0, 0xBB);
+    cameras.Attach({zeroCamera});
+    task.Reset();
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Problems(log), (std::vector<LogEntry>{Warning(
+                                 "The EEPROM version cannot be marked as not current: a run stopped now leaves the "
+                                 "camera reporting the image's version.")}));
+}
+
+TEST_F(VideoEepromUpdateTaskTest, CountsAreOfBytesThatReadBackRight)
+{
+    CameraFaults lost;
+    lost.eepromLostAlways = {0x20};
+    CameraFaults empty;
+    empty.eepromReadsEmpty = true;
+    struct Case {
+        const char* what;
+        CameraFaults faults;
+        WriteCounts counts;
+    };
+    // Of the 300 differing bytes: the lost one and the minor version byte,
+    // never written, are not counted. Reads that answer nothing check no
+    // write.
+    for (const auto& c :
+         std::vector<Case>{{"a lost byte", lost, {kOutdatedDiffers - 2, 4}}, {"empty reads", empty, {0, 0}}}) {
+        cameras.Attach({Profile(c.faults)});
+        task.Reset();
+        EXPECT_FALSE(Run()) << c.what;
+        EXPECT_EQ(task.GetWriteCounts(), c.counts) << c.what;
+    }
 }
 
 TEST_F(VideoEepromUpdateTaskTest, RecoveryCameraIsRepaired)

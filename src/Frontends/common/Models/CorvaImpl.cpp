@@ -7,6 +7,7 @@
 #include "fwupdate/backend/RegisterBackend.h"
 #include "fwupdate/controller/ControllerFactory.h"
 #include "platform/applications/RunningApplications.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/log/SystemLog.h"
 #include "util/TextFileLogProvider.h"
 
@@ -16,6 +17,8 @@
 #include <array>
 #include <cassert>
 #include <iostream>
+#include <stdexcept>
+#include <unistd.h>
 #include <utility>
 
 namespace corvane::frontend {
@@ -83,7 +86,16 @@ void CorvaImpl::InitializeController()
     // as the command line does.
     hasLogFile_ = false;
     try {
-        logger_->AddLogProvider(std::make_shared<util::TextFileLogProvider>(logFilePath_));
+        // By the console log's rules: where another user could have
+        // planted a link, no log is better than one written through it.
+        if (!logFile_) {
+            platform::FileDescriptor file = platform::OpenFileInPrivateFolder(logFilePath_, geteuid());
+            if (!file)
+                throw std::runtime_error(logFilePath_ + " is no regular file in a folder of this user's own that "
+                                                        "nobody else may write to");
+            logFile_ = std::make_shared<util::TextFileLogProvider>(util::OpenedLogFile{logFilePath_, std::move(file)});
+        }
+        logger_->AddLogProvider(logFile_);
         hasLogFile_ = true;
     } catch (const std::exception& error) {
         // Spelt as the system log has always shown it; readers match on it.

@@ -150,6 +150,8 @@ private:
     CorvaEngine engine_;
     bool registeredForPnp_ = false;
     bool hasLogFile_ = false;
+    // The log file, created once and kept for every controller after.
+    std::shared_ptr<util::ILogProvider> logFile_;
     // Calls queued to the main thread's event loop go with the model.
     std::unique_ptr<QObject> mainQueue_;
 };

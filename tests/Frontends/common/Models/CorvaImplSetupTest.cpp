@@ -6,7 +6,13 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -20,6 +26,7 @@ using corvane::test::Console;
 using corvane::test::EmulatedCameras;
 using corvane::test::FakeEngine;
 using corvane::test::ModelFixture;
+using corvane::test::ReadFile;
 
 class CorvaImplSetup : public ModelFixture {
 protected:
@@ -160,6 +167,64 @@ TEST_F(CorvaImplSetup, ALogFileThatCannotBeOpenedIsNotedAndTheTasksStillRegister
     EXPECT_EQ(engine.registered[0]->imageName, "VIDEO");
     EXPECT_TRUE(model->HasConnectedDevices());
     EXPECT_FALSE(std::filesystem::exists(logPath));
+}
+
+TEST_F(CorvaImplSetup, ALogPlaceAnotherUserCouldHavePreparedIsNotWrittenTo)
+{
+    namespace fs = std::filesystem;
+    const fs::path target = dir / "someone-elses" / "file";
+    const std::string untouched = "not the window's\n";
+    struct Place {
+        const char* what;
+        // Prepares the log place and names the log file.
+        std::function<fs::path()> make;
+    };
+    const std::vector<Place> places{
+        {"a link at the log's name",
+         [&] {
+             fs::create_directories(dir / "logs");
+             fs::create_symlink(target, dir / "logs" / "run.log");
+             return dir / "logs" / "run.log";
+         }},
+        {"a link to nothing at the log's name",
+         [&] {
+             fs::create_directories(dir / "dangling");
+             fs::create_symlink(dir / "someone-elses" / "new", dir / "dangling" / "run.log");
+             return dir / "dangling" / "run.log";
+         }},
+        {"a linked log folder",
+         [&] {
+             fs::create_directory_symlink(target.parent_path(), dir / "linked");
+             return dir / "linked" / "run.log";
+         }},
+        {"a folder others may write to",
+         [&] {
+             fs::create_directories(dir / "open");
+             fs::permissions(dir / "open", fs::perms::all);
+             return dir / "open" / "run.log";
+         }},
+        {"a FIFO at the log's name",
+         [&] {
+             fs::create_directories(dir / "fifo");
+             EXPECT_EQ(mkfifo((dir / "fifo" / "run.log").c_str(), 0600), 0);
+             return dir / "fifo" / "run.log";
+         }},
+    };
+    for (const auto& place : places) {
+        fs::remove_all(target.parent_path());
+        dir.Write("someone-elses/file", untouched);
+        logPath = place.make().string();
+        FakeEngine engine;
+        testing::internal::CaptureStderr();
+        auto model = InitializedModel(engine.Engine());
+        const std::string systemLog = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(model->HasLogFile()) << place.what;
+        EXPECT_THAT(systemLog, testing::HasSubstr("The window's log is not written: ")) << place.what;
+        EXPECT_TRUE(engine.registrationAsked) << place.what;
+        EXPECT_EQ(ReadFile(target.string()), untouched) << place.what;
+        EXPECT_FALSE(fs::exists(dir / "someone-elses" / "new")) << place.what;
+        EXPECT_FALSE(fs::exists(dir / "someone-elses" / "run.log")) << place.what;
+    }
 }
 
 TEST_F(CorvaImplSetup, RefusedRegistrationIsLoggedAndLeavesNoTasks)
