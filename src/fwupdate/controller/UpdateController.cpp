@@ -633,8 +633,10 @@ UpdateController::State UpdateController::WalkTasks(const std::function<bool(con
         LogMessage("Starting task '" + name + "' ...", LogLevel::Info);
         SetCurrentTask(&task);
         platform::SleepFor(kPauseBeforeTask);
-        // The task before restarted the camera: it must be back first.
-        if (!ran.empty() && !WaitForDevice(task, platform::Now() + impl_->services.cameraWait)) {
+        // A task before restarted the camera: it must be back first.
+        const bool restarted =
+            std::any_of(ran.begin(), ran.end(), [this](const std::string& done) { return !impl_->Find(done)->dryRun; });
+        if (restarted && !WaitForDevice(task, platform::Now() + impl_->services.cameraWait)) {
             SetErrorCode(kErrorCameraNotBack);
             return State::Failed;
         }
