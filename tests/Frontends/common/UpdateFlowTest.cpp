@@ -72,7 +72,10 @@ TEST_F(UpdateFlow, AgreeingUpdatesTheCameraAndCloseEndsWithSuccess)
     ASSERT_TRUE(WaitFor([this] { return gate->Holding(); }));
     gate->Open();
     ASSERT_TRUE(WaitFor([&] { return ui.totalProgressBar->value() > 0 || Controller().currentView() != 4; }));
-    ASSERT_TRUE(WaitFor([this] { return Controller().currentView() != CorvaWindowController::UpdateInProgress; }));
+    ASSERT_TRUE(WaitFor([this] {
+        return Controller().currentView() != CorvaWindowController::UpdateInProgress &&
+               !Controller().timers().IsActive("TID_UPDATE_PROGRESS");
+    }));
 
     EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateCompleted);
     EXPECT_FALSE(Controller().timers().IsActive("TID_UPDATE_PROGRESS"));
