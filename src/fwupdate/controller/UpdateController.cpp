@@ -582,11 +582,16 @@ UpdateController::State UpdateController::VerifyPass(const std::vector<std::stri
     return State::Succeeded;
 }
 
+// A camera that has just restarted may still answer the open on its old
+// node, its reads failing until its hub notices: it is back once its version
+// reads. One that opens but never tells its version by the deadline is
+// handed back as it is, for the caller to judge.
 std::optional<DeviceInfo> UpdateController::WaitForDevice(IUpdateTask& task, std::chrono::nanoseconds deadline)
 {
     const auto started = platform::Now();
+    const auto back = [](const DeviceInfo& device) { return device.present && !device.version.empty(); };
     DeviceInfo device = task.ReadDeviceAgain();
-    if (device.present)
+    if (back(device))
         return device;
     const auto seconds = [](std::chrono::nanoseconds time) {
         return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time).count());
@@ -594,14 +599,19 @@ std::optional<DeviceInfo> UpdateController::WaitForDevice(IUpdateTask& task, std
     LogMessage("Waiting up to " + seconds(deadline - started) +
                    " seconds for the camera to come back from its restart ...",
                LogLevel::Info);
+    std::optional<DeviceInfo> opened;
     while (platform::Now() < deadline) {
         platform::SleepFor(std::min<std::chrono::nanoseconds>(kCameraPollInterval, deadline - platform::Now()));
         device = task.ReadDeviceAgain();
-        if (device.present) {
+        if (back(device)) {
             LogMessage("The camera is back after " + seconds(platform::Now() - started) + " seconds.", LogLevel::Info);
             return device;
         }
+        if (device.present)
+            opened = device;
     }
+    if (opened)
+        return opened;
     LogMessage("The camera did not come back within " + seconds(platform::Now() - started) +
                    " seconds of its restart. Unplug it, plug it in again and check its versions.",
                LogLevel::Error);
