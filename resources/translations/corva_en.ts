@@ -183,6 +183,10 @@
         <source>The computer&#x27;s battery is too low. Connect it to mains power and try again.</source>
         <translation>The computer&#x27;s battery is too low. Connect it to mains power and try again.</translation>
     </message>
+    <message id="IDS_ERROR_CAMERA_NOT_BACK">
+        <source>The camera did not come back after restarting. Unplug the camera, plug it in again and check its version.</source>
+        <translation>The camera did not come back after restarting. Unplug the camera, plug it in again and check its version.</translation>
+    </message>
     <message id="IDS_ERROR_TARGET_DEVICE_VERSION_MISMATCH">
         <source>The camera reports a different version than expected after the update. Unplug the camera, plug it in again and check its version.</source>
         <translation>The camera reports a different version than expected after the update. Unplug the camera, plug it in again and check its version.</translation>
@@ -272,8 +276,12 @@
         <translation>(updating)</translation>
     </message>
     <message id="UpdateCompleted">
-        <source>The update has finished. Unplug the camera and plug it in again to start the new firmware.</source>
-        <translation>The update has finished. Unplug the camera and plug it in again to start the new firmware.</translation>
+        <source>The update has finished and the camera runs the new firmware.</source>
+        <translation>The update has finished and the camera runs the new firmware.</translation>
+    </message>
+    <message id="UpdateVerifying">
+        <source>Verifying the update: the camera is restarting and its versions are read again. This can take up to a minute and a half.</source>
+        <translation>Verifying the update: the camera is restarting and its versions are read again. This can take up to a minute and a half.</translation>
     </message>
     <message id="Info">
         <source>Info</source>

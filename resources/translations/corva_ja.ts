@@ -183,6 +183,10 @@
         <source>The computer&#x27;s battery is too low. Connect it to mains power and try again.</source>
         <translation>コンピューターのバッテリー残量が不足しています。電源に接続して、もう一度お試しください。</translation>
     </message>
+    <message id="IDS_ERROR_CAMERA_NOT_BACK">
+        <source>The camera did not come back after restarting. Unplug the camera, plug it in again and check its version.</source>
+        <translation>再起動後にカメラが戻りませんでした。カメラを抜き差しして、バージョンを確認してください。</translation>
+    </message>
     <message id="IDS_ERROR_TARGET_DEVICE_VERSION_MISMATCH">
         <source>The camera reports a different version than expected after the update. Unplug the camera, plug it in again and check its version.</source>
         <translation>アップデート後のカメラのバージョンが想定と異なります。カメラを抜き差しして、バージョンを確認してください。</translation>
@@ -272,8 +276,12 @@
         <translation>（アップデート中）</translation>
     </message>
     <message id="UpdateCompleted">
-        <source>The update has finished. Unplug the camera and plug it in again to start the new firmware.</source>
-        <translation>アップデートが完了しました。新しいファームウェアを起動するには、カメラを抜いて再度接続してください。</translation>
+        <source>The update has finished and the camera runs the new firmware.</source>
+        <translation>アップデートが完了し、カメラは新しいファームウェアで動作しています。</translation>
+    </message>
+    <message id="UpdateVerifying">
+        <source>Verifying the update: the camera is restarting and its versions are read again. This can take up to a minute and a half.</source>
+        <translation>アップデートを確認しています。カメラが再起動し、バージョンを読み直しています。最大で1分半ほどかかります。</translation>
     </message>
     <message id="Info">
         <source>Info</source>

@@ -108,11 +108,13 @@ CameraFaults ReadFaults(const json& object)
     CheckKeys(object,
               {"rejectInitiate", "stallAtRequest", "unplugAtRequest", "stallAtPiece", "unplugAtPiece", "finalize",
                "failingStatusReads", "eepromFailOnce", "eepromFailAlways", "eepromLostOnce", "eepromLostAlways",
-               "eepromReadsEmpty", "eepromUnreadableOnce"},
+               "eepromReadsEmpty", "eepromUnreadableOnce", "staysGoneAfterReboot", "bootsOldFirmware"},
               "\"faults\"");
     CameraFaults faults;
     ReadSwitch(object, "rejectInitiate", faults.rejectInitiate);
     ReadSwitch(object, "eepromReadsEmpty", faults.eepromReadsEmpty);
+    ReadSwitch(object, "staysGoneAfterReboot", faults.staysGoneAfterReboot);
+    ReadSwitch(object, "bootsOldFirmware", faults.bootsOldFirmware);
     ReadCount(object, "stallAtRequest", faults.stallAtRequest);
     ReadCount(object, "unplugAtRequest", faults.unplugAtRequest);
     ReadCount(object, "stallAtPiece", faults.stallAtPiece);

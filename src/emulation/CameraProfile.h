@@ -51,6 +51,12 @@ struct CameraFaults {
     bool eepromReadsEmpty = false;
     // EEPROM addresses whose first read stalls.
     std::set<std::uint16_t> eepromUnreadableOnce;
+    // After a reboot the camera stays off the bus (a camera that does not
+    // survive its restart).
+    bool staysGoneAfterReboot = false;
+    // A finished finalize is not kept: the camera boots its old firmware
+    // again (a flash that did not take).
+    bool bootsOldFirmware = false;
 };
 
 inline constexpr std::size_t kEepromSize = product::kEepromBytes;

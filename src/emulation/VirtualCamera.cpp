@@ -125,7 +125,7 @@ void VirtualCamera::Update()
 
 void VirtualCamera::Disappear(std::optional<platform::IClock::Duration> comeBackAfter)
 {
-    if (FinalizeDone()) {
+    if (FinalizeKept()) {
         firmware_ = *finalizedImage_;
         ++revision_;
     }
@@ -336,7 +336,7 @@ CameraReply VirtualCamera::Write(std::uint8_t unit, std::uint8_t selector, std::
         ++revision_;
     } else if (unit == kPeripheralControlUnitId && selector == 17 && Equals(data, kReboot)) {
         // The answer leaves before the camera drops off the bus.
-        Disappear(profile_.rebootDelay);
+        Disappear(faults_.staysGoneAfterReboot ? std::nullopt : std::optional(profile_.rebootDelay));
     }
     return CameraReply{CameraReply::Kind::Data, {}};
 }
@@ -345,7 +345,7 @@ CameraReply VirtualCamera::Command(std::span<const std::uint8_t> data)
 {
     if (Equals(data, kInitiate)) {
         lastCommand_.assign(data.begin(), data.end());
-        if (FinalizeDone())
+        if (FinalizeKept())
             ++revision_;
         finalizeStarted_.reset();
         finalizedImage_.reset();
@@ -405,6 +405,11 @@ bool VirtualCamera::FinalizeDone() const
            platform::Now() - *finalizeStarted_ >= profile_.finalizeDuration;
 }
 
+bool VirtualCamera::FinalizeKept() const
+{
+    return FinalizeDone() && !faults_.bootsOldFirmware;
+}
+
 std::optional<FirmwareVersion> VirtualCamera::ValidateImage() const
 {
     const std::string_view image(reinterpret_cast<const char*>(image_.data()), image_.size());
@@ -440,7 +445,7 @@ CameraState VirtualCamera::State()
 {
     std::lock_guard lock(mutex_);
     Update();
-    return CameraState{FinalizeDone() ? *finalizedImage_ : firmware_, eeprom_};
+    return CameraState{FinalizeKept() ? *finalizedImage_ : firmware_, eeprom_};
 }
 
 void VirtualCamera::Restore(const CameraState& state)
@@ -458,7 +463,7 @@ std::uint64_t VirtualCamera::Revision()
     std::lock_guard lock(mutex_);
     Update();
     // A finished finalize changes the firmware of the next boot by itself.
-    return revision_ * 2 + (FinalizeDone() ? 1 : 0);
+    return revision_ * 2 + (FinalizeKept() ? 1 : 0);
 }
 
 FirmwareVersion VirtualCamera::RunningFirmware()

@@ -103,6 +103,8 @@ private:
     CameraReply Piece(std::span<const std::uint8_t> data);
     std::uint8_t TransferStatus() const;
     bool FinalizeDone() const;
+    // Done, and what the camera boots next.
+    bool FinalizeKept() const;
     std::vector<std::uint8_t> BuildDeviceDescriptor() const;
     std::optional<FirmwareVersion> ValidateImage() const;
 

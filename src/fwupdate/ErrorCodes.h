@@ -64,6 +64,8 @@ inline constexpr int kErrorHostBatteryLevel = 223;
 inline constexpr int kErrorMiracastRetryable = 226;
 inline constexpr int kErrorTargetDeviceVersionMismatch = 227;
 inline constexpr int kUpdateErrorSendImageAuthenticationError = 228;
+// The camera did not come back from its restart within the run's wait.
+inline constexpr int kErrorCameraNotBack = 229;
 
 struct ErrorCodeKey {
     int code;
@@ -116,6 +118,7 @@ inline constexpr std::array kErrorCodeKeys{
     ErrorCodeKey{kErrorHostBatteryLevel, "IDS_HOST_BATTERY_LEVEL"},
     ErrorCodeKey{kErrorTargetDeviceVersionMismatch, "IDS_ERROR_TARGET_DEVICE_VERSION_MISMATCH"},
     ErrorCodeKey{kUpdateErrorSendImageAuthenticationError, "IDS_UPDATE_ERROR_SEND_IMAGE_AUTHENTICATION_ERROR"},
+    ErrorCodeKey{kErrorCameraNotBack, "IDS_ERROR_CAMERA_NOT_BACK"},
 };
 
 } // namespace corvane::fwupdate

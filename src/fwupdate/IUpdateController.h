@@ -44,6 +44,12 @@ public:
     virtual std::string GetStoredBleName() = 0;
     virtual bool GetBleDeviceName(std::string& name) = 0;
     virtual bool SetBleDeviceName(std::string name) = 0;
+    // While running: whether the tasks are writing or the run is verifying
+    // what the camera reports after its restart.
+    virtual RunPhase GetRunPhase() const { return RunPhase::Writing; }
+    // The passes of the last run, once it has ended; empty for a controller
+    // that does not verify.
+    virtual std::vector<UpdatePass> GetUpdatePasses() const { return {}; }
 };
 
 } // namespace corvane::fwupdate

@@ -42,6 +42,10 @@ public:
     // Of the last update run, once it has written; nothing from a task that
     // does not count its bytes.
     virtual std::optional<WriteCounts> GetWriteCounts() const { return std::nullopt; }
+    // Opens the task's device afresh and reads its record, which replaces the
+    // one kept; not present while the device cannot be opened (gone,
+    // restarting). For the run's own thread, between updates.
+    virtual DeviceInfo ReadDeviceAgain() { return GetDeviceInfo(true); }
 };
 
 } // namespace corvane::fwupdate

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace corvane::fwupdate {
 
@@ -15,6 +18,9 @@ struct DeviceInfo {
     std::int32_t extraNumber = 0;
     std::string extraText1;
     std::string extraText2;
+    // The device answers under its recovery identity: whatever its versions
+    // say, its update is due.
+    bool recoveryMode = false;
 };
 
 // What a task knows about its firmware image.
@@ -32,6 +38,22 @@ struct WriteCounts {
     std::size_t written = 0;
     std::size_t alreadyMatching = 0;
     friend bool operator==(const WriteCounts&, const WriteCounts&) = default;
+};
+
+// One pass of an update run: the tasks it ran, then, for every task, the
+// version its camera reported once back from its restart (absent when it
+// could not be read).
+struct UpdatePass {
+    std::vector<std::string> tasksRun;
+    std::vector<std::pair<std::string, std::optional<std::string>>> versionsAfter;
+    friend bool operator==(const UpdatePass&, const UpdatePass&) = default;
+};
+
+// What a running update is doing: writing with its tasks, or waiting for the
+// camera to come back from its restart and reading its versions again.
+enum class RunPhase : std::int32_t {
+    Writing = 0,
+    Verifying = 1,
 };
 
 enum class TaskPropertyId : std::int32_t {

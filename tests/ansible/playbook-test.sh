@@ -60,7 +60,6 @@ inventory() {
     corva_fwupdate_become: false
     corva_fwupdate_install: false
     corva_fwupdate_program: $program
-    corva_fwupdate_settle_delay: 1
     corva_fwupdate_results_dir: $results
     corva_fwupdate_prompt_conf: $work/etc/prompt.conf
 EOF
@@ -158,9 +157,9 @@ failure_reported() {
 check "the failing host is reported with the camera's error" \
   failure_reported "corva-fwupdate ended with 1: The camera could not finish installing the firmware. Keep it connected and try again. (error 127)"
 check "the rollout stops before the next batch" summary_is "$(cat <<'EOF'
-HOST      CAMERA        VIDEO                 EEPROM      OUTCOME
-camera-a  CV0000000001  2.5.4660 -> 2.5.4660  1.5 -> 1.5  failed (127: The camera could not finish installing the firmware. Keep it connected and try again.)
-camera-b  -             -                     -           not run
+HOST      CAMERA        VIDEO          EEPROM    OUTCOME
+camera-a  CV0000000001  2.5.4660 -> -  1.5 -> -  failed (127: The camera could not finish installing the firmware. Keep it connected and try again.)
+camera-b  -             -              -         not run
 EOF
 )"
 check "the failing host's counts" recap_is camera-a 0 1

@@ -334,7 +334,7 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
         "faults": {"rejectInitiate": true, "stallAtPiece": 4, "unplugAtRequest": 9, "finalize": "neverDone",
                    "failingStatusReads": 2, "eepromFailOnce": [16], "eepromFailAlways": ["0x121"],
                    "eepromLostOnce": [17], "eepromLostAlways": ["0x20"], "eepromReadsEmpty": true,
-                   "eepromUnreadableOnce": [0]}}]})");
+                   "eepromUnreadableOnce": [0], "staysGoneAfterReboot": true, "bootsOldFirmware": true}}]})");
     ASSERT_EQ(cameras.size(), 1u);
     const auto& c = cameras[0];
     EXPECT_EQ(c.vendorId, 0x1234);
@@ -356,6 +356,8 @@ TEST(CameraProfileParsing, ReadsEveryKeyAndRejectsMistakes)
     EXPECT_EQ(c.faults.eepromLostAlways, (std::set<std::uint16_t>{0x20}));
     EXPECT_TRUE(c.faults.eepromReadsEmpty);
     EXPECT_EQ(c.faults.eepromUnreadableOnce, (std::set<std::uint16_t>{0}));
+    EXPECT_TRUE(c.faults.staysGoneAfterReboot);
+    EXPECT_TRUE(c.faults.bootsOldFirmware);
 
     for (const char* bad : {"[]", "{\"cameras\": [{\"productid\": 1}]}", "{\"cameras\": [{\"vendorId\": \"xyz\"}]}",
                             "{\"cameras\": [{\"vendorId\": 70000}]}", "{\"cameras\": [{\"firmwareVersion\": \"2.5\"}]}",

@@ -236,6 +236,27 @@ TEST_F(VirtualCameraTest, PiecesAreKeptInOrderAndAnInvalidImageFailsFinalize)
     }
 }
 
+// A camera whose restart goes wrong: it never comes back, or it comes back
+// with the firmware it had.
+TEST_F(VirtualCameraTest, InjectedRestartFaults)
+{
+    CameraFaults gone, old;
+    gone.staysGoneAfterReboot = true;
+    old.bootsOldFirmware = true;
+    for (const auto& [name, faults] : {std::pair{"stays gone", gone}, std::pair{"boots old firmware", old}}) {
+        auto camera = Make(faults);
+        Xu(*camera, kSetCur, kAitCustomUnitId, 4, kInitiate);
+        Send(*camera, Image("2.6.5012"));
+        Xu(*camera, kSetCur, kAitCustomUnitId, 4, kFinalize);
+        clock->Advance(6s);
+        EXPECT_EQ(Status(*camera), 0x00) << name;
+        Xu(*camera, kSetCur, kPeripheralControlUnitId, 17, kReboot);
+        clock->Advance(1h);
+        EXPECT_EQ(camera->Attached(), faults.bootsOldFirmware) << name;
+        EXPECT_EQ(camera->State().firmware.ToString(), faults.bootsOldFirmware ? "2.5.4660" : "2.6.5012") << name;
+    }
+}
+
 TEST_F(VirtualCameraTest, FinalizeWithoutATransferFails)
 {
     auto camera = Make();

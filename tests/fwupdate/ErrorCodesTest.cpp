@@ -17,7 +17,7 @@ std::string_view KeyOf(int code)
 
 TEST(ErrorCodes, EveryCodeOfTheTwoRangesHasOneKeyInCodeOrder)
 {
-    EXPECT_EQ(kErrorCodeKeys.size(), 44u);
+    EXPECT_EQ(kErrorCodeKeys.size(), 45u);
     // Strictly increasing: sorted, and no code twice.
     EXPECT_EQ(std::ranges::adjacent_find(kErrorCodeKeys, std::ranges::greater_equal{}, &ErrorCodeKey::code),
               kErrorCodeKeys.end());
@@ -32,8 +32,9 @@ TEST(ErrorCodes, KeysOfTheCodesSetByTheEngine)
     EXPECT_EQ(KeyOf(kErrorNoEnabledUpdates), "IDS_ERROR_NO_ENABLED_UPDATES");
     EXPECT_EQ(KeyOf(kErrorMultipleDeviceFail), "IDS_ERROR_MULTIPLE_DEVICE_FAIL");
     EXPECT_EQ(KeyOf(kErrorHostBatteryLevel), "IDS_HOST_BATTERY_LEVEL");
+    EXPECT_EQ(KeyOf(kErrorCameraNotBack), "IDS_ERROR_CAMERA_NOT_BACK");
     EXPECT_EQ(KeyOf(116), KeyOf(118));
-    for (int code : {kNoError, 99, 132, 211, 221, 222, 224, 225, kErrorMiracastRetryable, 229})
+    for (int code : {kNoError, 99, 132, 211, 221, 222, 224, 225, kErrorMiracastRetryable, 230})
         EXPECT_TRUE(KeyOf(code).empty()) << code;
 }
 

@@ -57,6 +57,12 @@ public:
         fwupdate::DeviceInfo device{true, false, "Camera", "1.0", 0, {}, {}};
         // The device record from the first Reset on, when set.
         std::optional<fwupdate::DeviceInfo> deviceAfterReset;
+        // The device record after a successful update; unset, the device
+        // then reports the image's version, as a camera that took it does.
+        std::optional<fwupdate::DeviceInfo> deviceAfterUpdate;
+        // After each update, how many times ReadDeviceAgain finds no device
+        // (the camera restarting) before it is back.
+        int probesAway = 0;
         fwupdate::ImageInfo image{true, "IMAGE", "2.0", {}, {}};
         // The progress reported while the update runs.
         int progressWhileUpdating = 50;
@@ -91,7 +97,17 @@ public:
     fwupdate::DeviceInfo GetDeviceInfo(bool) const override
     {
         std::lock_guard lock(mutex_);
-        return wasReset_ && script.deviceAfterReset ? *script.deviceAfterReset : script.device;
+        return Device();
+    }
+
+    fwupdate::DeviceInfo ReadDeviceAgain() override
+    {
+        std::lock_guard lock(mutex_);
+        if (away_ > 0) {
+            --away_;
+            return {};
+        }
+        return Device();
     }
 
     fwupdate::VersionComparator GetVersionComparator() const override
@@ -113,6 +129,8 @@ public:
         progress_ = 100;
         std::lock_guard lock(mutex_);
         result_ = Pick(script.results, run);
+        updated_ = updated_ || result_.value_or(true);
+        away_ = script.probesAway;
         return true;
     }
 
@@ -174,6 +192,13 @@ public:
         return true;
     }
 
+    // The device is away for this many ReadDeviceAgain calls from now.
+    void GoAway(int probes)
+    {
+        std::lock_guard lock(mutex_);
+        away_ = probes;
+    }
+
     mutable std::atomic<int> interestQueries{0};
 
 private:
@@ -181,6 +206,20 @@ private:
     static T Pick(const std::vector<T>& answers, int call)
     {
         return answers.at(std::min<std::size_t>(call, answers.size() - 1));
+    }
+
+    fwupdate::DeviceInfo Device() const
+    {
+        if (updated_) {
+            if (script.deviceAfterUpdate)
+                return *script.deviceAfterUpdate;
+            fwupdate::DeviceInfo device = script.device;
+            device.present = true;
+            device.version = script.image.version;
+            device.recoveryMode = false;
+            return device;
+        }
+        return wasReset_ && script.deviceAfterReset ? *script.deviceAfterReset : script.device;
     }
 
     void Record(const std::string& operation) const
@@ -197,6 +236,8 @@ private:
     std::atomic<int> runs_{0};
     std::optional<bool> result_;
     bool wasReset_ = false;
+    bool updated_ = false;
+    int away_ = 0;
 };
 
 } // namespace corvane::test

@@ -71,10 +71,12 @@ TEST_F(UsbfsTest, CommandLineUpdatesTheCameraThroughItsVideoNodeAndReportsItsNew
     const auto update = RunProgram("--silentupdate");
     EXPECT_EQ(update.status, 0) << update.output;
     EXPECT_EQ(Count(update.output, "Update successful."), 1u) << update.output;
-    // The update ends right after the camera's last reboot: until its hub
-    // notices, it is still shown as it was.
+    // The run waited for the camera to come back from each restart (re-plugged
+    // by the testbed, under a new device node) and read its versions again.
+    EXPECT_EQ(Count(update.output, "Info: The camera now reports VIDEO 2.6.5012 and EEPROM 1.6.\n"), 1u)
+        << update.output;
     ASSERT_TRUE(Await([&] { return testbed->IsBound(camera); }))
-        << "the camera comes back from its last reboot, its driver bound";
+        << "the camera is back from its last reboot, its driver bound";
     EXPECT_EQ(camera.Camera().RunningFirmware(), (FirmwareVersion{2, 6, 5012}));
 
     const auto after = RunProgram("--versioninfo");

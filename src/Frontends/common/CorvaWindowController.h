@@ -2,6 +2,7 @@
 
 #include "Frontends/common/VersionMap.h"
 #include "fwupdate/ErrorCodes.h"
+#include "fwupdate/Records.h"
 #include "util/ILogger.h"
 
 #include <QObject>
@@ -155,7 +156,7 @@ private:
     // Page 6 for a run that failed or was refused with the controller's code.
     void showFailure(int errorCode);
     void updateProgress();
-    void applyProgress(int current, int total);
+    void applyProgress(int current, int total, fwupdate::RunPhase phase);
     // Busy until the task moves, then its percentage.
     void showCurrentStep(int percent);
     void logDeviceBrandAfterUpdate();
@@ -189,6 +190,8 @@ private:
     // controller by a device change.
     int failureCode_ = fwupdate::kNoError;
     bool isUpdateCompleted_ = false;
+    // Page 5 while the camera restarts and its versions are read again.
+    bool verifying_ = false;
     bool isWaitWindowOpen_ = false;
     bool webSupport_ = false;
     QString logFile_;

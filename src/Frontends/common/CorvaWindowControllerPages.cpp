@@ -154,6 +154,13 @@ void CorvaWindowController::gotoUpdateCompletedView()
 {
     auto& ui = window_->ui();
     currentView_ = UpdateCompleted;
+    if (verifying_) {
+        // The versions shown stay those read before the update until the
+        // camera is back: it is not asked while it restarts.
+        showPageButtons(false);
+        setUpdateNote(PlainHtml(Text("UpdateVerifying")));
+        return;
+    }
     updateUI();
     ui.neverButton->hide();
     ui.laterButton->hide();

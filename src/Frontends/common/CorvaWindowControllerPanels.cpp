@@ -104,6 +104,7 @@ int CorvaWindowController::getFirmwareUpdateCodeFromUpdateLaterButton() const
 void CorvaWindowController::startUpdate()
 {
     isUpdateCompleted_ = false;
+    verifying_ = false;
     if (!implementation_ || !implementation_->HasConnectedDevices())
         return;
     failureCode_ = fwupdate::kNoError;

@@ -63,21 +63,35 @@ void CorvaWindowController::updateProgress()
     progressReader_.start([this, controller] {
         const int current = controller->GetCurrentOperationProgress();
         const int total = controller->GetTotalProgress();
+        const fwupdate::RunPhase phase = controller->GetRunPhase();
         QMetaObject::invokeMethod(
             this,
-            [this, current, total] {
+            [this, current, total, phase] {
                 progressReadPending_ = false;
                 // A read that returns after the poll ended has nothing left to show.
                 if (timers_->IsActive(kProgressTimer))
-                    applyProgress(current, total);
+                    applyProgress(current, total, phase);
             },
             Qt::QueuedConnection);
     });
 }
 
-void CorvaWindowController::applyProgress(int current, int total)
+void CorvaWindowController::applyProgress(int current, int total, fwupdate::RunPhase phase)
 {
     auto& ui = window_->ui();
+    bool success = false;
+    const bool ended = implementation_->controller()->GetUpdateResult(success);
+    // The tasks have written; the camera restarts and is read again. Nothing
+    // is asked of the camera meanwhile.
+    if (!ended && phase == fwupdate::RunPhase::Verifying) {
+        showCurrentStep(100);
+        ui.totalProgressBar->setValue(100);
+        if (!verifying_ || currentView_ != UpdateCompleted) {
+            verifying_ = true;
+            gotoView(UpdateCompleted);
+        }
+        return;
+    }
     if (total < 100) {
         showCurrentStep(current);
         ui.totalProgressBar->setValue(std::max(total, 0));
@@ -86,9 +100,9 @@ void CorvaWindowController::applyProgress(int current, int total)
     if (total > 100)
         return;
 
-    bool success = false;
-    if (implementation_->controller()->GetUpdateResult(success)) {
+    if (ended) {
         timers_->killTimer(kProgressTimer);
+        verifying_ = false;
         if (!success) {
             log(QStringLiteral("[UpdateProgress] - Errors occurred during the update process. Please read the log "
                                "output above and try again after resolving the errors. You may need to power cycle "

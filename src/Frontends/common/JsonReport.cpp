@@ -62,7 +62,16 @@ Json TaskJson(const TaskListing& task)
         {"reason", task.leftOut ? Json(LeftOutName(*task.leftOut)) : Json(nullptr)},
         {"bytesWritten", task.writeCounts ? Json(task.writeCounts->written) : Json(nullptr)},
         {"bytesAlreadyMatching", task.writeCounts ? Json(task.writeCounts->alreadyMatching) : Json(nullptr)},
+        {"verifiedVersion", OrNull(task.verifiedVersion)},
     };
+}
+
+Json PassJson(const UpdatePass& pass)
+{
+    Json versions = Json::object();
+    for (const auto& [id, version] : pass.versionsAfter)
+        versions[id] = OrNull(version);
+    return {{"tasks", pass.tasksRun}, {"versionsAfter", versions}};
 }
 
 } // namespace
@@ -75,6 +84,9 @@ std::string JsonReportText(const JsonReport& report)
     Json tasks = Json::array();
     for (const auto& task : report.tasks)
         tasks.push_back(TaskJson(task));
+    Json passes = Json::array();
+    for (const auto& pass : report.passes)
+        passes.push_back(PassJson(pass));
     const Json document = {
         {"format", kJsonReportFormat},
         {"program", {{"version", report.version}, {"build", report.build}}},
@@ -82,12 +94,14 @@ std::string JsonReportText(const JsonReport& report)
         {"force", report.force},
         {"cameras", cameras},
         {"tasks", tasks},
+        {"passes", passes},
         {"outcome",
          {
              {"exitStatus", report.outcome.exitStatus},
              {"reason", ReasonName(report.outcome.reason)},
              {"errorCode", report.outcome.errorCode == kNoError ? Json(nullptr) : Json(report.outcome.errorCode)},
              {"errorDescription", OrNull(report.errorDescription)},
+             {"verified", report.verified},
          }},
         {"logFile", OrNull(report.logFile)},
     };

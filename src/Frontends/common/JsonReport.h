@@ -23,6 +23,11 @@ struct JsonReport {
     bool force = false;
     std::vector<CameraFound> cameras;
     std::vector<TaskListing> tasks;
+    // The update's passes: the tasks each ran, the versions after each.
+    std::vector<UpdatePass> passes;
+    // The update ran and the camera, back from its restart, reported the
+    // version of every image written.
+    bool verified = false;
     RunOutcome outcome;
     // The outcome's text in English, when it has one.
     std::optional<std::string> errorDescription;

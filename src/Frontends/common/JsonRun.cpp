@@ -31,6 +31,8 @@ void JsonRun::SurveyCameras()
 int JsonRun::End(const cliwrapper& wrapper, const RunOutcome& outcome)
 {
     report_.tasks = wrapper.GetListing();
+    report_.passes = wrapper.GetUpdatePasses();
+    report_.verified = wrapper.GetUpdateEnd() == UpdateEnd::Succeeded;
     report_.outcome = outcome;
     report_.errorDescription = OutcomeDescription(outcome);
     if (!report_.errorDescription)

@@ -61,6 +61,10 @@ RunOutcome DecideBeforeOutput(const RunFacts& facts)
     case UpdateEnd::Refused:
         return Failure(RunReason::Refused, CodeOrGeneric(facts.errorCode));
     case UpdateEnd::Failed:
+        if (facts.errorCode == kErrorCameraNotBack)
+            return Failure(RunReason::CameraNotBack, kErrorCameraNotBack);
+        if (facts.errorCode == kErrorTargetDeviceVersionMismatch)
+            return Failure(RunReason::NotVerified, kErrorTargetDeviceVersionMismatch);
         return Failure(RunReason::Failed, CodeOrGeneric(facts.errorCode));
     case UpdateEnd::Succeeded:
         if (leftOut)
@@ -113,6 +117,10 @@ const char* ReasonName(RunReason reason)
         return "setupFailed";
     case RunReason::OutputFailed:
         return "outputFailed";
+    case RunReason::CameraNotBack:
+        return "cameraNotBack";
+    case RunReason::NotVerified:
+        return "notVerified";
     }
     return "failed";
 }

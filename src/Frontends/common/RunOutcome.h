@@ -33,6 +33,10 @@ enum class RunReason {
     CameraLockUnusable,
     SetupFailed,
     OutputFailed,
+    // The tasks wrote, but the camera did not come back from its restart in
+    // time, or came back without the image's version.
+    CameraNotBack,
+    NotVerified,
 };
 
 struct RunOutcome {

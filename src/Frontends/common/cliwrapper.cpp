@@ -5,6 +5,7 @@
 #include "Frontends/common/UpdateInterruption.h"
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/ResourceImageProvider.h"
+#include "fwupdate/UpdateDue.h"
 #include "platform/clock/Clock.h"
 #include "util/TextFileLogProvider.h"
 
@@ -105,7 +106,10 @@ struct cliwrapper::Impl {
     static std::optional<TaskLeftOut> LeftOut(const TaskListing& task);
     // Into the listing, once the update has ended.
     void CollectWriteCounts();
+    void CollectVerifiedVersions();
     void ReportIncomplete() const;
+    // What the camera reports after the update, when any version was read.
+    void ReportVersionsAfter(bool success) const;
 };
 
 cliwrapper::cliwrapper(std::optional<util::OpenedLogFile> logFile, std::string version, std::string build, bool force,
@@ -184,9 +188,9 @@ void cliwrapper::Impl::EnableTasks()
         const ImageInfo image = task->GetImageInfo();
         bool enable = false;
         if (device.present && image.present) {
-            const VersionComparator compare = task->GetVersionComparator();
-            assert(compare && "compare");
-            enable = compare(device.version, image.version) == VersionRelation::TargetNewer || force;
+            assert(task->GetVersionComparator() && "compare");
+            // A camera in recovery is always written, whatever its version bytes say.
+            enable = IsUpdateDue(*task, device, image) || force;
         }
         controller->SetTaskEnabled(id, enable);
     }
@@ -248,6 +252,38 @@ void cliwrapper::Impl::CollectWriteCounts()
     }
 }
 
+void cliwrapper::Impl::CollectVerifiedVersions()
+{
+    const auto passes = controller->GetUpdatePasses();
+    if (passes.empty())
+        return;
+    for (const auto& [id, version] : passes.back().versionsAfter) {
+        const auto listed =
+            std::find_if(listing.begin(), listing.end(), [&id](const TaskListing& entry) { return entry.id == id; });
+        if (listed != listing.end())
+            listed->verifiedVersion = version;
+    }
+}
+
+void cliwrapper::Impl::ReportVersionsAfter(bool success) const
+{
+    std::string reports;
+    std::string expected;
+    for (const TaskListing& task : listing) {
+        if (!task.verifiedVersion)
+            continue;
+        reports += (reports.empty() ? "" : " and ") + UpperCase(task.id) + " " + *task.verifiedVersion;
+        if (task.imageVersion && *task.imageVersion != *task.verifiedVersion)
+            expected += (expected.empty() ? "" : " and ") + UpperCase(task.id) + " " + *task.imageVersion;
+    }
+    if (reports.empty())
+        return;
+    if (success || expected.empty())
+        Log("The camera now reports " + reports + ".", success ? LogLevel::Info : LogLevel::Error);
+    else
+        Log("The camera now reports " + reports + ", not " + expected + " as written.", LogLevel::Error);
+}
+
 // The tasks that ran succeeded, but the camera is not current.
 void cliwrapper::Impl::ReportIncomplete() const
 {
@@ -307,28 +343,45 @@ int cliwrapper::PerformUpdate()
     d.Log("Update started.", LogLevel::Info);
 
     int shown = -1;
+    bool verifying = false;
     for (;;) {
         bool success = false;
         if (controller.GetUpdateResult(success)) {
             d.interruption.UpdateEnded();
             d.updateEnd = success ? UpdateEnd::Succeeded : UpdateEnd::Failed;
             d.CollectWriteCounts();
+            d.CollectVerifiedVersions();
+            if (verifying)
+                WriteConsoleProgress('\n');
             if (success) {
                 d.Log("Update successful.", LogLevel::Info);
+                d.ReportVersionsAfter(true);
                 d.ReportIncomplete();
                 return 0;
             }
             d.Log("ERROR: Update failed.", LogLevel::Error);
+            d.ReportVersionsAfter(false);
             return 1;
         }
-        const int progress = controller.GetCurrentOperationProgress();
-        if (progress >= 0 && progress != shown) {
-            // Flushed, so that a terminal shows the progress as it happens.
+        if (controller.GetRunPhase() == RunPhase::Verifying) {
+            // One dot a second while the camera restarts and is read again.
+            if (!verifying)
+                d.Log("Verifying the update: waiting for the camera to come back ...", LogLevel::Info);
+            verifying = true;
             WriteConsoleProgress('.');
-            shown = progress;
+        } else {
+            if (verifying)
+                WriteConsoleProgress('\n');
+            verifying = false;
+            const int progress = controller.GetCurrentOperationProgress();
+            if (progress >= 0 && progress != shown) {
+                // Flushed, so that a terminal shows the progress as it happens.
+                WriteConsoleProgress('.');
+                shown = progress;
+            }
+            if (shown == 100)
+                WriteConsoleProgress('\n');
         }
-        if (shown == 100)
-            WriteConsoleProgress('\n');
         WaitForNextPoll(controller);
     }
 }
@@ -351,6 +404,11 @@ std::optional<UpdateEnd> cliwrapper::GetUpdateEnd() const
 const std::vector<TaskListing>& cliwrapper::GetListing() const
 {
     return impl_->listing;
+}
+
+std::vector<UpdatePass> cliwrapper::GetUpdatePasses() const
+{
+    return impl_->controller ? impl_->controller->GetUpdatePasses() : std::vector<UpdatePass>{};
 }
 
 int cliwrapper::GetErrorCode() const

@@ -42,6 +42,9 @@ struct TaskListing {
     // What the update wrote, from a task that counts it; set when the
     // update has ended.
     std::optional<WriteCounts> writeCounts;
+    // The version the camera reported once back from the update's restart;
+    // absent when it was not read.
+    std::optional<std::string> verifiedVersion;
 };
 
 // How PerformUpdate ended.
@@ -94,8 +97,12 @@ public:
     // UpdateInterruption).
     void Interrupt(int signal);
 
-    // The tasks as InitializeTasks listed them, with what the update wrote.
+    // The tasks as InitializeTasks listed them, with what the update wrote
+    // and what the camera reported after it.
     const std::vector<TaskListing>& GetListing() const;
+    // The update's passes, once it has ended: the tasks each ran and the
+    // versions after it.
+    std::vector<UpdatePass> GetUpdatePasses() const;
     // The controller's error code; kNoError before there is one.
     int GetErrorCode() const;
     // Where the run's log goes, when it has a log file.

@@ -149,6 +149,18 @@ DeviceInfo UpdateTask::GetDeviceInfo(bool) const
     return info;
 }
 
+DeviceInfo UpdateTask::ReadDeviceAgain()
+{
+    std::lock_guard device(impl_->deviceLock);
+    DoCloseDevice();
+    DeviceInfo info;
+    if (DoOpenDevice())
+        info = DoGetDeviceInfo(false);
+    std::lock_guard data(impl_->dataLock);
+    impl_->deviceCache = info;
+    return info;
+}
+
 VersionComparator UpdateTask::GetVersionComparator() const
 {
     return StringVersionComparator<char>{};

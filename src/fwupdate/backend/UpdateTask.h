@@ -50,6 +50,7 @@ public:
     bool SetVelmoraInfo(bool isVelmora) override;
     bool ReadBleDeviceName(std::string& name) override;
     bool WriteBleDeviceName(std::string name) override;
+    DeviceInfo ReadDeviceAgain() override;
 
 protected:
     virtual bool DoSetProperty(TaskPropertyId id, const TaskPropertyValue& value);

@@ -248,7 +248,8 @@ DeviceInfo VideoEepromUpdateTask::DoGetDeviceInfo(bool) const
         return info;
     info.present = true;
     info.name = impl_->device->GetFriendlyName();
-    if (impl_->device->GetUsbId() == kRecoveryCamera && info.name.empty())
+    info.recoveryMode = impl_->device->GetUsbId() == kRecoveryCamera;
+    if (info.recoveryMode && info.name.empty())
         info.name = "Corrupted device";
     // Read twice in a row; the second reading is the one shown.
     std::string version;

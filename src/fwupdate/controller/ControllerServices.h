@@ -5,6 +5,7 @@
 #include "util/PowerCheck.h"
 #include "util/Result.h"
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -26,6 +27,9 @@ struct ControllerServices {
     WorkerLauncher startWorker = [](std::function<void()> work) {
         return std::async(std::launch::async, std::move(work));
     };
+    // How long a run waits on the clock for the camera to come back from a
+    // restart, between two tasks and before it reads the versions after.
+    std::chrono::nanoseconds cameraWait = std::chrono::seconds(90);
 };
 
 } // namespace corvane::fwupdate::controller

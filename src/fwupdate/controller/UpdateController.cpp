@@ -1,16 +1,19 @@
 #include "fwupdate/controller/UpdateController.h"
 
 #include "fwupdate/ErrorCodes.h"
+#include "fwupdate/UpdateDue.h"
 #include "fwupdate/controller/DevicePathIds.h"
 #include "fwupdate/controller/Logger.h"
 #include "platform/clock/Clock.h"
 #include "platform/log/Diagnostics.h"
 #include "util/PowerCheck.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -26,6 +29,8 @@ namespace {
 // The pause before each task, and before the codec check.
 constexpr auto kPauseBeforeTask = 8s;
 constexpr int kTaskRetries = 3;
+// How often a restarting camera is looked for.
+constexpr auto kCameraPollInterval = 1s;
 
 const std::string kMiracastId = "amiracast";
 const std::string kAudioId = "audio";
@@ -41,11 +46,21 @@ enum class TaskKind {
 
 struct TaskInfo {
     explicit TaskInfo(std::unique_ptr<IUpdateTask> owned) : task(std::move(owned)) {}
-    TaskInfo(TaskInfo&& other) noexcept : task(std::move(other.task)), enabled(other.enabled.load()) {}
+    TaskInfo(TaskInfo&& other) noexcept
+        : task(std::move(other.task)), enabled(other.enabled.load()), absentAtStart(other.absentAtStart),
+          dryRun(other.dryRun)
+    {
+    }
 
     std::unique_ptr<IUpdateTask> task;
     // Read by the front end while the worker may change it (codec check).
     std::atomic<bool> enabled{true};
+    // Its device was not found when the run started (a camera in recovery
+    // shows only to the task that can repair it): a later pass takes the
+    // task when its device is back and needs it.
+    bool absentAtStart = false;
+    // A dry run sends nothing, so there is nothing on the camera to verify.
+    bool dryRun = false;
 };
 
 } // namespace
@@ -68,6 +83,10 @@ struct UpdateController::Impl {
     std::atomic<State> state{State::Idle};
     std::atomic<IUpdateTask*> currentTask{nullptr};
     std::atomic<bool> updaterRelaunch{false};
+    std::atomic<RunPhase> phase{RunPhase::Writing};
+    // Written by the worker, read by the front end once the run has ended.
+    mutable std::mutex passesLock;
+    std::vector<UpdatePass> passes;
 
     std::unique_ptr<Logger> logger;
     // What the platform layer reports goes to the run's log too.
@@ -177,6 +196,8 @@ bool UpdateController::SetTaskProperty(std::string taskId, TaskPropertyId id, co
     if (!info)
         return false;
     info->task->SetProperty(id, value);
+    if (id == TaskPropertyId::DryRunMode)
+        info->dryRun = value.boolValue;
     return true;
 }
 
@@ -203,11 +224,13 @@ bool UpdateController::StartUpdate()
         return false;
     int enabledTasks = 0;
     bool multipleDevices = false;
-    for (const auto& [id, info] : impl_->tasks) {
+    for (auto& [id, info] : impl_->tasks) {
         if (info.enabled)
             ++enabledTasks;
-        if (info.task->GetDeviceInfo(false).multipleDevices)
+        const DeviceInfo device = info.task->GetDeviceInfo(false);
+        if (device.multipleDevices)
             multipleDevices = true;
+        info.absentAtStart = !device.present;
     }
     if (enabledTasks == 0) {
         LogMessage("No enabled tasks. Nothing to do.", LogLevel::Warning);
@@ -224,6 +247,11 @@ bool UpdateController::StartUpdate()
     if (impl_->worker.valid())
         impl_->worker.wait();
     SetState(State::Running);
+    impl_->phase = RunPhase::Writing;
+    {
+        std::lock_guard lock(impl_->passesLock);
+        impl_->passes.clear();
+    }
     impl_->miracastTask = nullptr;
     SetCurrentTask(nullptr);
     try {
@@ -402,6 +430,17 @@ bool UpdateController::SetBleDeviceName(std::string name)
     return written;
 }
 
+RunPhase UpdateController::GetRunPhase() const
+{
+    return impl_->phase;
+}
+
+std::vector<UpdatePass> UpdateController::GetUpdatePasses() const
+{
+    std::lock_guard lock(impl_->passesLock);
+    return impl_->passes;
+}
+
 UpdateController::State UpdateController::GetState() const
 {
     return impl_->state;
@@ -443,7 +482,7 @@ void UpdateController::RunTasks()
     State outcome = State::Failed;
     // Nothing may escape the worker: the run would stay Running for ever.
     try {
-        outcome = WalkTasks();
+        outcome = RunPasses();
     } catch (const std::exception& e) {
         LogMessage(std::string("Update stopped by an unexpected error: ") + e.what(), LogLevel::Error);
     } catch (...) {
@@ -453,7 +492,134 @@ void UpdateController::RunTasks()
     SetCurrentTask(nullptr);
 }
 
-UpdateController::State UpdateController::WalkTasks()
+// A camera updated from recovery comes back in normal mode, where tasks it
+// could not take before may now be due: they run in a further pass, within
+// the same run (and the same camera lock). Every task runs at most once.
+UpdateController::State UpdateController::RunPasses()
+{
+    std::vector<std::string> ranBefore;
+    std::vector<std::string> due;
+    for (bool first = true;; first = false) {
+        UpdatePass pass;
+        const State written = WalkTasks(
+            [&](const std::string& id, bool enabled) {
+                return first ? enabled : std::find(due.begin(), due.end(), id) != due.end();
+            },
+            pass.tasksRun);
+        const auto publish = [this, &pass] {
+            std::lock_guard lock(impl_->passesLock);
+            impl_->passes.push_back(pass);
+        };
+        const bool wroteToCamera = std::any_of(pass.tasksRun.begin(), pass.tasksRun.end(),
+                                               [this](const std::string& id) { return !impl_->Find(id)->dryRun; });
+        if (written != State::Succeeded || !wroteToCamera) {
+            publish();
+            return written;
+        }
+        ranBefore.insert(ranBefore.end(), pass.tasksRun.begin(), pass.tasksRun.end());
+        due.clear();
+        const State verified = VerifyPass(ranBefore, pass, due);
+        publish();
+        if (verified != State::Succeeded || due.empty())
+            return verified;
+        std::string names;
+        for (const std::string& id : due) {
+            impl_->Find(id)->enabled = true;
+            names += (names.empty() ? "'" : ", '") + FindTask(id)->GetName() + "'";
+        }
+        LogMessage("The camera is back in normal mode and now needs " + names + "; updating it in the same run.",
+                   LogLevel::Info);
+        impl_->phase = RunPhase::Writing;
+    }
+}
+
+UpdateController::State UpdateController::VerifyPass(const std::vector<std::string>& ranBefore, UpdatePass& pass,
+                                                     std::vector<std::string>& due)
+{
+    impl_->phase = RunPhase::Verifying;
+    SetCurrentTask(nullptr);
+    const auto ran = [this, &ranBefore](const std::string& id) {
+        return !impl_->Find(id)->dryRun && std::find(ranBefore.begin(), ranBefore.end(), id) != ranBefore.end();
+    };
+    const auto deadline = platform::Now() + impl_->services.cameraWait;
+    std::vector<DeviceInfo> devices;
+    // The camera restarted after the tasks that wrote: theirs first.
+    for (auto& [id, info] : impl_->tasks) {
+        if (!ran(id))
+            continue;
+        const auto device = WaitForDevice(*info.task, deadline);
+        if (!device) {
+            for (const auto& [taskId, unused] : impl_->tasks)
+                pass.versionsAfter.emplace_back(taskId, std::nullopt);
+            SetErrorCode(kErrorCameraNotBack);
+            return State::Failed;
+        }
+    }
+    bool verified = true;
+    for (auto& [id, info] : impl_->tasks) {
+        IUpdateTask& task = *info.task;
+        const DeviceInfo device = ran(id) ? task.GetDeviceInfo(false) : task.ReadDeviceAgain();
+        const ImageInfo image = task.GetImageInfo();
+        pass.versionsAfter.emplace_back(id, device.present && !device.version.empty() ? std::optional(device.version)
+                                                                                      : std::nullopt);
+        if (!ran(id)) {
+            if (info.absentAtStart && IsUpdateDue(task, device, image))
+                due.push_back(id);
+            continue;
+        }
+        if (ReportsImageVersion(task, device, image))
+            continue;
+        verified = false;
+        LogMessage("Task '" + task.GetName() + "' not verified: the camera reports " +
+                       (device.version.empty() ? "no version" : device.version) +
+                       (device.recoveryMode ? " in recovery mode" : "") + ", the image holds " + image.version + ".",
+                   LogLevel::Error);
+    }
+    if (!verified) {
+        SetErrorCode(kErrorTargetDeviceVersionMismatch);
+        return State::Failed;
+    }
+    return State::Succeeded;
+}
+
+// A camera that has just restarted may still answer the open on its old
+// node, its reads failing until its hub notices: it is back once its version
+// reads. One that opens but never tells its version by the deadline is
+// handed back as it is, for the caller to judge.
+std::optional<DeviceInfo> UpdateController::WaitForDevice(IUpdateTask& task, std::chrono::nanoseconds deadline)
+{
+    const auto started = platform::Now();
+    const auto back = [](const DeviceInfo& device) { return device.present && !device.version.empty(); };
+    DeviceInfo device = task.ReadDeviceAgain();
+    if (back(device))
+        return device;
+    const auto seconds = [](std::chrono::nanoseconds time) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time).count());
+    };
+    LogMessage("Waiting up to " + seconds(deadline - started) +
+                   " seconds for the camera to come back from its restart ...",
+               LogLevel::Info);
+    std::optional<DeviceInfo> opened;
+    while (platform::Now() < deadline) {
+        platform::SleepFor(std::min<std::chrono::nanoseconds>(kCameraPollInterval, deadline - platform::Now()));
+        device = task.ReadDeviceAgain();
+        if (back(device)) {
+            LogMessage("The camera is back after " + seconds(platform::Now() - started) + " seconds.", LogLevel::Info);
+            return device;
+        }
+        if (device.present)
+            opened = device;
+    }
+    if (opened)
+        return opened;
+    LogMessage("The camera did not come back within " + seconds(platform::Now() - started) +
+                   " seconds of its restart. Unplug it, plug it in again and check its versions.",
+               LogLevel::Error);
+    return std::nullopt;
+}
+
+UpdateController::State UpdateController::WalkTasks(const std::function<bool(const std::string&, bool)>& selected,
+                                                    std::vector<std::string>& ran)
 {
     bool failed = false;
     for (auto& [id, info] : impl_->tasks) {
@@ -470,13 +636,20 @@ UpdateController::State UpdateController::WalkTasks()
             if (impl_->updaterRelaunch)
                 CheckCodecUpdatability(id, task);
         }
-        if (!info.enabled) {
+        if (!selected(id, info.enabled)) {
             LogMessage("Skipping disabled task '" + name + "'.", LogLevel::Debug);
             continue;
         }
         LogMessage("Starting task '" + name + "' ...", LogLevel::Info);
         SetCurrentTask(&task);
         platform::SleepFor(kPauseBeforeTask);
+        // A task before restarted the camera: it must be back first.
+        const bool restarted =
+            std::any_of(ran.begin(), ran.end(), [this](const std::string& done) { return !impl_->Find(done)->dryRun; });
+        if (restarted && !WaitForDevice(task, platform::Now() + impl_->services.cameraWait)) {
+            SetErrorCode(kErrorCameraNotBack);
+            return State::Failed;
+        }
         if (kind == TaskKind::Audio && impl_->miracastTask) {
             LogMessage("Audio update is about to start, make sure Device mode is in usb mode.", LogLevel::Debug);
             impl_->miracastTask->RevertToDefaultMode();
@@ -485,6 +658,7 @@ UpdateController::State UpdateController::WalkTasks()
             LogMessage("Task '" + name + "' failed to start.", LogLevel::Error);
             return State::Failed;
         }
+        ran.push_back(id);
         // A task that reports no result counts as successful.
         bool success = true;
         task.GetUpdateResult(success);

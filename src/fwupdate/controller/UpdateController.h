@@ -8,7 +8,10 @@
 #include "util/ILogger.h"
 #include "util/IPnpProvider.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,8 @@ public:
     std::string GetStoredBleName() override;
     bool GetBleDeviceName(std::string& name) override;
     bool SetBleDeviceName(std::string name) override;
+    RunPhase GetRunPhase() const override;
+    std::vector<UpdatePass> GetUpdatePasses() const override;
 
 protected:
     State GetState() const;
@@ -74,9 +79,17 @@ protected:
 private:
     struct Impl;
 
-    // The worker: one run over the task list.
+    // The worker: one run, in passes over the task list until the camera
+    // reports every image's version.
     void RunTasks();
-    State WalkTasks();
+    State RunPasses();
+    // One pass over the tasks `selected` picks; their ids into `ran`.
+    State WalkTasks(const std::function<bool(const std::string&, bool)>& selected, std::vector<std::string>& ran);
+    // Once the tasks of a pass have written: waits for the camera and reads
+    // every task's version again; the tasks that became due into `due`.
+    State VerifyPass(const std::vector<std::string>& ranBefore, UpdatePass& pass, std::vector<std::string>& due);
+    // The task's device once it opens again, waiting up to the deadline.
+    std::optional<DeviceInfo> WaitForDevice(IUpdateTask& task, std::chrono::nanoseconds deadline);
     void CheckCodecUpdatability(const std::string& id, IUpdateTask& task);
     bool RetryMiracast(IUpdateTask& task, bool& failed);
     bool RetryTask(IUpdateTask& task, const std::string& name);

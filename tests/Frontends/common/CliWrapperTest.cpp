@@ -255,7 +255,9 @@ TEST_F(CliWrapperTest, SuccessfulUpdateEndsWithZero)
     EXPECT_NE(plain.find("Info: Starting update "), std::string::npos) << output;
     EXPECT_NE(plain.find("Info: Update started"), std::string::npos) << output;
     EXPECT_NE(plain.find("Info: Starting task 'Video' "), std::string::npos) << output;
-    EXPECT_TRUE(plain.ends_with("Info: Update successful")) << output;
+    // Then what the camera reports once back from its restart.
+    EXPECT_TRUE(output.ends_with("Info: Update successful.\nInfo: The camera now reports VIDEO 2.0 and EEPROM 2.0.\n"))
+        << output;
     // The disabled task is skipped with a debug line: in the file, not on the console.
     EXPECT_EQ(output.find("Skipping"), std::string::npos);
     EXPECT_NE(LogFile().find("[T] Debug:   Skipping disabled task 'EEPROM'.\n"), std::string::npos);

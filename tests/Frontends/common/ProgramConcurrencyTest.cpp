@@ -33,7 +33,9 @@ TEST_F(ProgramConcurrency, ASecondUpdaterIsRefusedAndTheFirstGoesOn)
 
     const ProgramRun run = first.Finish();
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(run.output.ends_with("Info: Update successful.\n")) << run.output;
+    EXPECT_TRUE(
+        run.output.ends_with("Info: Update successful.\nInfo: The camera now reports VIDEO 2.6.5012 and EEPROM 1.6.\n"))
+        << run.output;
     const CameraState after = Camera();
     EXPECT_EQ(after.firmware, "2.6.5012");
     EXPECT_NE(after.eeprom, before.eeprom);

@@ -44,11 +44,15 @@ TEST_F(ProgramSignals, OneInterruptDuringTheTransferLetsTheUpdateFinish)
     const ProgramRun run = program.Finish();
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Warning: " + kGoesOn + "\n"), std::string::npos) << run.output;
-    EXPECT_TRUE(run.output.ends_with("Info: Update successful.\n")) << run.output;
+    EXPECT_TRUE(
+        run.output.ends_with("Info: Update successful.\nInfo: The camera now reports VIDEO 2.6.5012 and EEPROM 1.6.\n"))
+        << run.output;
 
     const std::string log = LogFile();
     EXPECT_LT(At(log, "Warning: " + kGoesOn), At(log, "Info:    Done sending firmware image data."));
-    EXPECT_TRUE(log.ends_with("[T] Info:    Update successful.\n")) << log;
+    EXPECT_TRUE(log.ends_with(
+        "[T] Info:    Update successful.\n[T] Info:    The camera now reports VIDEO 2.6.5012 and EEPROM 1.6.\n"))
+        << log;
     EXPECT_EQ(Camera().firmware, "2.6.5012");
 }
 

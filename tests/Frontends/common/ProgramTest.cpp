@@ -152,7 +152,8 @@ TEST_F(Program, SilentUpdateUpdatesTheCameraOnceAndThenHasNothingToDo)
     EXPECT_LT(Find(update.text, "Info: Starting task 'Update video device' ..."),
               Find(update.text, "Info: Starting task 'Update video EEPROM' ..."));
     EXPECT_NE(Find(update.text, "Info: Starting task 'Update video EEPROM' ..."), std::string::npos);
-    EXPECT_TRUE(update.text.ends_with(Flat("Info: Update successful.")));
+    EXPECT_TRUE(update.text.ends_with(
+        Flat("Info: Update successful.\nInfo: The camera now reports VIDEO 2.6.5012 and EEPROM 1.6.")));
     // At most one dot a poll and one a change of the percentage, in each task.
     EXPECT_GE(update.progressDots, 2u);
     EXPECT_LE(update.progressDots, 202u);
@@ -164,7 +165,9 @@ TEST_F(Program, SilentUpdateUpdatesTheCameraOnceAndThenHasNothingToDo)
     EXPECT_NE(log.find("[T] Info:    Tasks:\n\n[T] Info:      video\n[T] Info:        Enabled: yes\n"),
               std::string::npos);
     EXPECT_NE(log.find("[T] Debug:   "), std::string::npos);
-    EXPECT_TRUE(log.ends_with("[T] Info:    Update successful.\n")) << log;
+    EXPECT_TRUE(log.ends_with(
+        "[T] Info:    Update successful.\n[T] Info:    The camera now reports VIDEO 2.6.5012 and EEPROM 1.6.\n"))
+        << log;
     // Every line is a stamped, prefixed entry or the rest of the banner.
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
@@ -192,7 +195,8 @@ TEST_F(Program, ForcedUpdateRewritesAnUpToDateCamera)
     EXPECT_TRUE(run.output.starts_with(forcedListing)) << run.output;
     const UpdateOutput update = CheckUpdate(run.output.substr(forcedListing.size()), LogFile());
     EXPECT_NE(Find(update.text, "Info: Starting task 'Update video EEPROM' ..."), std::string::npos);
-    EXPECT_TRUE(update.text.ends_with(Flat("Info: Update successful.")));
+    EXPECT_TRUE(update.text.ends_with(
+        Flat("Info: Update successful.\nInfo: The camera now reports VIDEO 2.6.5012 and EEPROM 1.6.")));
 }
 
 TEST_F(Program, FailedUpdateEndsWithOne)

@@ -4,6 +4,7 @@
 #include "Frontends/common/WindowFixture.h"
 
 #include "Frontends/common/DelayedCalls.h"
+#include "Frontends/common/NamedTimers.h"
 #include "Frontends/common/WindowText.h"
 
 #include <gmock/gmock.h>
@@ -93,6 +94,44 @@ TEST_P(Screenshots, OfThePagesOfAnOutdatedCamera)
     ProcessEvents();
     EXPECT_FALSE(ui.waitPanel->isVisible());
     EXPECT_FALSE(Window().isWindowViewDisabled());
+}
+
+// While the camera restarts after the update, page 5 says the update is
+// being verified and asks nothing of the camera; then it shows the versions
+// read again. No poll on the way shows the camera as missing.
+TEST_P(Screenshots, OfTheCompletedPageWhileTheCameraRestartsAndAfter)
+{
+    Open("camera-outdated");
+    auto& ui = Ui();
+    const std::string notFound = frontend::Text("IDS_DEVICE_NOT_FOUND").toStdString();
+    gate->Shut();
+    ASSERT_TRUE(Click(ui.nowButton));
+    ASSERT_TRUE(Click(ui.alertOkButton));
+    // Step the worker's waits until the run verifies the camera.
+    ASSERT_TRUE(WaitFor([&] {
+        EXPECT_NE(Shown(ui.deviceNameField), notFound);
+        if (Controller().currentView() == CorvaWindowController::UpdateCompleted)
+            return true;
+        if (gate->Holding())
+            gate->Step();
+        return false;
+    }));
+    ProcessEvents();
+    EXPECT_EQ(Shown(ui.updateNote), T("UpdateVerifying"));
+    EXPECT_FALSE(ui.pageButtons->isVisible());
+    EXPECT_EQ(Shown(ui.deviceNameField), "Corva Camera");
+    Capture("5-verifying");
+
+    gate->Open();
+    ASSERT_TRUE(WaitFor([&] {
+        EXPECT_NE(Shown(ui.deviceNameField), notFound);
+        RunDelayedCalls();
+        return !Controller().timers().IsActive("TID_UPDATE_PROGRESS") && ui.nowButton->isVisible();
+    }));
+    EXPECT_EQ(Shown(ui.updateNote), T("UpdateCompleted") + " " + T("Info"));
+    EXPECT_TRUE(Shown(ui.targetVersionField).ends_with(" " + T("UpToDate"))) << Shown(ui.targetVersionField);
+    EXPECT_TRUE(ui.nowButton->isEnabled());
+    Capture("5-verified");
 }
 
 TEST_P(Screenshots, OfTheOtherStartPages)

@@ -22,6 +22,22 @@ using frontend::CorvaWindowController;
 
 using UpdateFlow = WindowTest;
 
+// The camera in recovery shows only to the EEPROM task; repaired, it comes
+// back in normal mode and the same update takes its main firmware too.
+TEST_F(UpdateFlow, OneUpdateNowTakesACameraInRecoveryToCurrent)
+{
+    Open("recovery");
+    auto& ui = Ui();
+    ASSERT_TRUE(ui.nowButton->isEnabled());
+    ASSERT_TRUE(Click(ui.nowButton));
+    ASSERT_TRUE(Click(ui.alertOkButton));
+    FinishUpdate();
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateCompleted);
+    EXPECT_EQ(Shown(ui.updateNote), T("UpdateCompleted") + " " + T("Info"));
+    EXPECT_EQ(cameras->Camera().RunningFirmware().ToString(), "2.6.5012");
+    EXPECT_EQ(Shown(ui.deviceNameField), "Corva Camera");
+}
+
 TEST_F(UpdateFlow, AgreementComesFirstAndDisagreeingReturnsToTheChoices)
 {
     const TestBundle bundle(Resources{{"en.lproj/License.txt", "You may use this firmware.\n"}});
@@ -72,7 +88,10 @@ TEST_F(UpdateFlow, AgreeingUpdatesTheCameraAndCloseEndsWithSuccess)
     ASSERT_TRUE(WaitFor([this] { return gate->Holding(); }));
     gate->Open();
     ASSERT_TRUE(WaitFor([&] { return ui.totalProgressBar->value() > 0 || Controller().currentView() != 4; }));
-    ASSERT_TRUE(WaitFor([this] { return Controller().currentView() != CorvaWindowController::UpdateInProgress; }));
+    ASSERT_TRUE(WaitFor([this] {
+        return Controller().currentView() != CorvaWindowController::UpdateInProgress &&
+               !Controller().timers().IsActive("TID_UPDATE_PROGRESS");
+    }));
 
     EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateCompleted);
     EXPECT_FALSE(Controller().timers().IsActive("TID_UPDATE_PROGRESS"));

@@ -2,6 +2,7 @@
 
 #include "Frontends/common/DelayedCalls.h"
 #include "Frontends/common/Models/LocalizedString.h"
+#include "Frontends/common/NamedTimers.h"
 #include "Frontends/common/WindowText.h"
 #include "support/PowerSupplies.h"
 
@@ -323,8 +324,11 @@ void WindowTest::StartUpdate(bool hold)
 void WindowTest::FinishUpdate()
 {
     gate->Open();
-    ASSERT_TRUE(
-        WaitFor([this] { return Controller().currentView() != frontend::CorvaWindowController::UpdateInProgress; }));
+    // Page 5 shows while the camera restarts; the poll ends with the run.
+    ASSERT_TRUE(WaitFor([this] {
+        return Controller().currentView() != frontend::CorvaWindowController::UpdateInProgress &&
+               !Controller().timers().IsActive("TID_UPDATE_PROGRESS");
+    }));
 }
 
 void WindowTest::UseLowBattery()

@@ -196,12 +196,14 @@ TEST(Engine, WholeUpdateLeavesTheCameraWithBothImagesAndShowsProgressOnTheWay)
         EXPECT_EQ(video[video.size() - 2], 92);
         EXPECT_EQ(video.back(), 100);
         // The EEPROM task: record by record up to 90, which it holds for
-        // the brand byte and the reboot.
+        // the brand byte and the reboot; 100 while the camera restarts and
+        // is read again.
         EXPECT_EQ(eeprom.front(), -1);
         EXPECT_EQ(eeprom[1], 0);
         EXPECT_TRUE(std::is_sorted(eeprom.begin() + 1, eeprom.end()));
         EXPECT_GT(eeprom.size(), 10u);
-        EXPECT_EQ(eeprom.back(), 90);
+        EXPECT_EQ(eeprom[eeprom.size() - 2], 90);
+        EXPECT_EQ(eeprom.back(), 100);
         // The total is the mean of both, a task not yet started counting -1.
         EXPECT_EQ(total[0], -1);
         EXPECT_NE(std::find(total.begin(), total.end(), 49), total.end());
@@ -337,11 +339,15 @@ TEST(Engine, RecoveryCameraIsShownAsCorruptedAndRepairedByTheEepromTask)
     EXPECT_FALSE(engine.controller->IsTaskEnabled("video"));
     EXPECT_TRUE(engine.controller->IsTaskEnabled("eeprom"));
 
+    // Repaired, the camera comes back in normal mode with its old main
+    // firmware, which the same run updates in a second pass.
     EXPECT_TRUE(engine.Run());
-    cameras.clock->Advance(3s);
     EXPECT_EQ(cameras.Camera().Properties().productId, corvane::product::kCameraProductId);
+    EXPECT_EQ(engine.controller->GetUpdatePasses(),
+              (std::vector<corvane::fwupdate::UpdatePass>{{{"eeprom"}, {{"video", "2.5.4660"}, {"eeprom", "1.6"}}},
+                                                          {{"video"}, {{"video", "2.6.5012"}, {"eeprom", "1.6"}}}}));
     engine.controller->Reset();
-    EXPECT_EQ(engine.Task(0).GetDeviceInfo(false).version, "2.5.4660");
+    EXPECT_EQ(engine.Task(0).GetDeviceInfo(false).version, "2.6.5012");
     const DeviceInfo repaired = engine.Task(1).GetDeviceInfo(false);
     EXPECT_EQ(repaired.name, "Corva Camera");
     EXPECT_EQ(repaired.version, "1.6");

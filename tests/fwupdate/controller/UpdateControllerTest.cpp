@@ -1,5 +1,6 @@
 #include "fwupdate/controller/UpdateController.h"
 
+#include "fwupdate/ErrorCodes.h"
 #include "fwupdate/controller/ControllerFactory.h"
 #include "platform/log/Diagnostics.h"
 #include "support/ControllerHarness.h"
@@ -284,6 +285,113 @@ INSTANTIATE_TEST_SUITE_P(
                 {"video.PerformUpdate"}, 1}),
     [](const testing::TestParamInfo<RunCase>& info) { return info.param.label; });
 // clang-format on
+
+// ---- The camera's restarts ----
+
+using corvane::fwupdate::UpdatePass;
+
+TEST_F(ControllerTest, BetweenTasksOnlyACameraThatDoesNotComeBackFails)
+{
+    struct Case {
+        int away;
+        bool succeeded;
+        std::chrono::seconds slept;
+    };
+    for (const Case c : {Case{30, true, 2 * 8s + 30s}, Case{90, true, 2 * 8s + 90s}, Case{91, false, 2 * 8s + 90s},
+                         Case{10000, false, 2 * 8s + 90s}}) {
+        SCOPED_TRACE(c.away);
+        ControllerHarness harness;
+        UpdateController run{harness.Services()};
+        run.GetLogger()->AddLogProvider(harness.log);
+        auto& first = harness.Register(run, "video", "Video");
+        auto& second = harness.Register(run, "eeprom", "EEPROM");
+        // The video task restarts the camera; the EEPROM task looks for it.
+        first.script.duringUpdate = [&second, away = c.away] { second.GoAway(away); };
+        ASSERT_TRUE(run.StartUpdate());
+        while (!run.IsIdle())
+            std::this_thread::yield();
+        bool success = !c.succeeded;
+        EXPECT_TRUE(run.GetUpdateResult(success));
+        EXPECT_EQ(success, c.succeeded);
+        EXPECT_EQ(run.GetErrorCode(), c.succeeded ? -1 : corvane::fwupdate::kErrorCameraNotBack);
+        EXPECT_EQ(harness.clock->Slept(), c.slept);
+        if (!c.succeeded) {
+            EXPECT_EQ(harness.log->Entries().back().text,
+                      "The camera did not come back within 90 seconds of its restart. Unplug it, plug it in again "
+                      "and check its versions.");
+        }
+    }
+}
+
+TEST_F(ControllerTest, TheRunIsVerifiedOnlyWhenTheCameraReportsTheImagesVersion)
+{
+    struct Case {
+        const char* label;
+        int away;
+        std::optional<DeviceInfo> after;
+        int errorCode;
+        std::optional<std::string> versionAfter;
+    };
+    DeviceInfo recovery = Device(true, "2.0");
+    recovery.recoveryMode = true;
+    for (const Case& c :
+         {Case{"current", 0, std::nullopt, -1, "2.0"},
+          Case{"never back", 100000, std::nullopt, corvane::fwupdate::kErrorCameraNotBack, {}},
+          Case{"old version", 0, Device(true, "1.0"), 227, "1.0"}, Case{"no version", 0, Device(true, ""), 227, {}},
+          Case{"still in recovery", 0, recovery, 227, "2.0"}}) {
+        SCOPED_TRACE(c.label);
+        ControllerHarness harness;
+        UpdateController run{harness.Services()};
+        Script video;
+        video.probesAway = c.away;
+        video.deviceAfterUpdate = c.after;
+        harness.Register(run, "video", "Video", video);
+        ASSERT_TRUE(run.StartUpdate());
+        while (!run.IsIdle())
+            std::this_thread::yield();
+        bool success = false;
+        EXPECT_TRUE(run.GetUpdateResult(success));
+        EXPECT_EQ(success, c.errorCode == -1);
+        EXPECT_EQ(run.GetErrorCode(), c.errorCode);
+        EXPECT_EQ(run.GetUpdatePasses(), (std::vector<UpdatePass>{{{"video"}, {{"video", c.versionAfter}}}}));
+    }
+}
+
+TEST_F(ControllerTest, ARecoveredCameraGetsTheTasksThatBecameDueInASecondPass)
+{
+    // In recovery the camera shows only to the EEPROM task; repaired, it
+    // comes back in normal mode with old main firmware.
+    Script video;
+    video.device = Device(false);
+    Script eeprom;
+    eeprom.device = Device(true, "2.0");
+    eeprom.device.recoveryMode = true;
+    FakeTask& videoTask = Add("video", "Video", video, false);
+    FakeTask& eepromTask = Add("eeprom", "EEPROM", eeprom);
+    eepromTask.script.duringUpdate = [&videoTask] { videoTask.script.device = Device(true, "1.0"); };
+
+    ASSERT_TRUE(controller.StartUpdate());
+    WaitForRun();
+    bool success = false;
+    EXPECT_TRUE(controller.GetUpdateResult(success));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(Runs(journal), (std::vector<std::string>{"eeprom.PerformUpdate", "video.PerformUpdate"}));
+    EXPECT_EQ(controller.GetUpdatePasses(),
+              (std::vector<UpdatePass>{{{"eeprom"}, {{"video", "1.0"}, {"eeprom", "2.0"}}},
+                                       {{"video"}, {{"video", "2.0"}, {"eeprom", "2.0"}}}}));
+    EXPECT_TRUE(controller.IsTaskEnabled("video"));
+    EXPECT_EQ(clock->Slept(), 2 * 8s);
+}
+
+TEST_F(ControllerTest, ATaskLeftOutWithItsDevicePresentIsNotTakenLater)
+{
+    Add("video", "Video", {}, false);
+    Add("eeprom", "EEPROM");
+    ASSERT_TRUE(controller.StartUpdate());
+    WaitForRun();
+    EXPECT_EQ(Runs(journal), (std::vector<std::string>{"eeprom.PerformUpdate"}));
+    EXPECT_EQ(controller.GetUpdatePasses().size(), 1u);
+}
 
 // ---- Refused starts ----
 

@@ -4,6 +4,7 @@
 #include "Frontends/common/Models/LocalizedString.h"
 #include "Frontends/common/Models/TaskText.h"
 #include "fwupdate/ResourceImageProvider.h"
+#include "fwupdate/UpdateDue.h"
 #include "fwupdate/backend/RegisterBackend.h"
 #include "fwupdate/controller/ControllerFactory.h"
 #include "platform/applications/RunningApplications.h"
@@ -155,13 +156,9 @@ void CorvaImpl::InitializeTasks()
         const ImageInfo image = task->GetImageInfo();
         std::cout << id << "\n" << std::flush;
 
-        bool enable = false;
-        if (device.present && image.present) {
-            const fwupdate::VersionComparator compare = task->GetVersionComparator();
-            assert(compare && "compare");
-            enable = compare(device.version, image.version) == VersionRelation::TargetNewer;
-        }
-        controller_->SetTaskEnabled(id, enable);
+        assert((!device.present || !image.present || task->GetVersionComparator()) && "compare");
+        // A camera in recovery is always written, whatever its version bytes say.
+        controller_->SetTaskEnabled(id, fwupdate::IsUpdateDue(*task, device, image));
     }
 }
 
@@ -181,7 +178,7 @@ void CorvaImpl::GetTaskInfos()
             assert(compare && "comparator");
             const VersionRelation relation = compare(device.version, image.version);
             extra.versionStatus = LocalizedString(RelationText(relation, kVersionStatusKeys)).toStdString();
-            extra.canUpdate = relation == VersionRelation::TargetNewer;
+            extra.canUpdate = fwupdate::IsUpdateDue(*task, device, image);
         }
         taskInfoDetails_.TaskInfo_.emplace(id, TaskInfoDetails::Entry{device, image, extra});
     }

@@ -161,9 +161,9 @@ TEST_F(CorvaImplUpdate, ErrorCodeDescriptions)
         int code;
         bool described;
     };
-    for (const Case c :
-         {Case{100, true}, Case{118, true}, Case{131, true}, Case{212, true}, Case{223, true}, Case{228, true},
-          Case{99, false}, Case{132, false}, Case{221, false}, Case{226, false}, Case{229, false}, Case{-1, false}}) {
+    for (const Case c : {Case{100, true}, Case{118, true}, Case{131, true}, Case{212, true}, Case{223, true},
+                         Case{228, true}, Case{99, false}, Case{132, false}, Case{221, false}, Case{226, false},
+                         Case{229, true}, Case{230, false}, Case{-1, false}}) {
         SCOPED_TRACE(c.code);
         std::string description = "before";
         EXPECT_EQ(GetErrorCodeDescription(c.code, description), c.described);
