@@ -19,7 +19,7 @@ PROGRAM = os.environ["CORVA_PROGRAM"]
 session = None
 
 START_BUTTONS = ["Never", "Update later", "Update now"]
-UPDATED = "The update has finished."
+UPDATED = "The update has finished"
 
 
 def setUpModule():
