@@ -187,6 +187,36 @@ TEST_F(UpdateFlow, FailedUpdateShowsItsErrorAndRetryStartsAgain)
     EXPECT_EQ(Controller().exitCode(), 1);
 }
 
+// A camera that is not seen again as written, after its restart, fails the
+// update with its own text.
+struct UnverifiedCase {
+    const char* name;
+    const char* profile;
+    int errorCode;
+};
+
+class UnverifiedUpdate : public WindowTest, public testing::WithParamInterface<UnverifiedCase> {};
+
+TEST_P(UnverifiedUpdate, EndsOnTheFailurePageWithItsText)
+{
+    Open(GetParam().profile);
+    auto& ui = Ui();
+
+    StartUpdate();
+    ASSERT_TRUE(WaitFor([this] { return Controller().currentView() != CorvaWindowController::UpdateInProgress; }));
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateFailed);
+    EXPECT_EQ(Controller().implementation()->controller()->GetErrorCode(), GetParam().errorCode);
+    std::string description;
+    ASSERT_TRUE(frontend::GetErrorCodeDescription(GetParam().errorCode, description));
+    EXPECT_EQ(Shown(ui.updateNote), description + "\n");
+    EXPECT_EQ(Controller().exitCode(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, UnverifiedUpdate,
+                         testing::Values(UnverifiedCase{"NeverBack", "stays-gone-after-reboot", 229},
+                                         UnverifiedCase{"BackWithTheOldFirmware", "boots-old-firmware", 227}),
+                         [](const testing::TestParamInfo<UnverifiedCase>& info) { return info.param.name; });
+
 // The contents shake inside the window, which stays where it is: a Wayland
 // compositor would not let it move.
 TEST_F(UpdateFlow, ClosingDuringTheUpdateIsRefusedWithAShake)
