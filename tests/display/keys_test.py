@@ -97,32 +97,28 @@ class StartPageAndLicence(WindowTest):
 
 
 class NeverAndLater(WindowTest):
-    def test_never_escape_cancels_and_return_confirms(self):
-        window = self.open()
+    def choose_cancel_and_choose_again(self, window, button):
+        """Return on the start page's button opens its page, Escape cancels
+        it, and Space on the same button opens it again."""
         self.wait_for_buttons(window, START_BUTTONS)
-        self.focus_on(window, "Never")
+        self.focus_on(window, button)
         self.press("Return")
         self.wait_for_buttons(window, ["Cancel", "Confirm"])
         self.press("Escape")
         self.wait_for_buttons(window, START_BUTTONS)
-        self.focus_on(window, "Never")
+        self.focus_on(window, button)
         self.press("space")
         self.wait_for_buttons(window, ["Cancel", "Confirm"])
+
+    def test_never_escape_cancels_and_return_confirms(self):
+        window = self.open()
+        self.choose_cancel_and_choose_again(window, "Never")
         self.press("Return")
         self.assertEnds(window, 3)
 
     def test_later_escape_cancels_and_return_confirms_the_chosen_delay(self):
         window = self.open()
-        self.wait_for_buttons(window, START_BUTTONS)
-        self.focus_on(window, "Update later")
-        self.press("Return")
-        self.wait_for_buttons(window, ["Cancel", "Confirm"])
-        self.press("Escape")
-        self.wait_for_buttons(window, START_BUTTONS)
-
-        self.focus_on(window, "Update later")
-        self.press("space")
-        self.wait_for_buttons(window, ["Cancel", "Confirm"])
+        self.choose_cancel_and_choose_again(window, "Update later")
         # Tab enters the options at the chosen one; the arrows move the choice.
         self.focus_on(window, "In one week")
         self.press("Up")
