@@ -93,12 +93,12 @@ void CorvaWindowController::log(const QString& text, util::LogLevel level) const
 // Device changes settle for a second before the model looks at them.
 void CorvaWindowController::onDeviceAdded()
 {
-    delayedCalls_->After(1s, [this] { implementation_->ProcessDeviceChangeEvents(); });
+    delayedCalls_->After(1s, [this] { processDeviceChanges(); });
 }
 
 void CorvaWindowController::onDeviceRemoved()
 {
-    delayedCalls_->After(1s, [this] { implementation_->ProcessDeviceChangeEvents(); });
+    delayedCalls_->After(1s, [this] { processDeviceChanges(); });
 }
 
 void CorvaWindowController::onUiShouldUpdate()

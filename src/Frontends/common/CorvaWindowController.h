@@ -156,6 +156,7 @@ private:
     // Page 6 for a run that failed or was refused with the controller's code.
     void showFailure(int errorCode);
     void updateProgress();
+    void processDeviceChanges();
     void applyProgress(int current, int total, fwupdate::RunPhase phase);
     // Busy until the task moves, then its percentage.
     void showCurrentStep(int percent);
@@ -203,6 +204,7 @@ private:
     // One progress read at a time, off the main thread.
     QThreadPool progressReader_;
     std::atomic<bool> progressReadPending_{false};
+    bool deviceChangesPutOff_ = false;
 };
 
 } // namespace corvane::frontend

@@ -76,6 +76,16 @@ void CorvaWindowController::updateProgress()
     });
 }
 
+// The camera comes back while the run verifies it; looking at it resets the
+// engine, which would wipe a result the poll has not taken yet. The end of
+// the poll looks at what was put off meanwhile.
+void CorvaWindowController::processDeviceChanges()
+{
+    deviceChangesPutOff_ = timers_->IsActive(kProgressTimer);
+    if (!deviceChangesPutOff_)
+        implementation_->ProcessDeviceChangeEvents();
+}
+
 void CorvaWindowController::applyProgress(int current, int total, fwupdate::RunPhase phase)
 {
     auto& ui = window_->ui();
@@ -119,6 +129,8 @@ void CorvaWindowController::applyProgress(int current, int total, fwupdate::RunP
             isUpdateCompleted_ = true;
             gotoView(UpdateCompleted);
         }
+        if (deviceChangesPutOff_)
+            processDeviceChanges();
     }
     logDeviceBrandAfterUpdate();
 }

@@ -5,7 +5,9 @@
 #include "Frontends/common/Models/CorvaImpl.h"
 #include "Frontends/common/NamedTimers.h"
 #include "Frontends/common/WindowText.h"
+#include "product/UsbIds.h"
 #include "support/LogText.h"
+#include "util/MacPnpProvider.h"
 
 #include <QPropertyAnimation>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <thread>
 
 namespace corvane::test {
 namespace {
@@ -205,7 +208,8 @@ TEST_P(UnverifiedUpdate, EndsOnTheFailurePageWithItsText)
     StartUpdate();
     ASSERT_TRUE(WaitFor([this] { return Controller().currentView() != CorvaWindowController::UpdateInProgress; }));
     EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateFailed);
-    EXPECT_EQ(Controller().implementation()->controller()->GetErrorCode(), GetParam().errorCode);
+    // The engine forgets its code once it looks at the camera again; the
+    // page keeps the text.
     std::string description;
     ASSERT_TRUE(frontend::GetErrorCodeDescription(GetParam().errorCode, description));
     EXPECT_EQ(Shown(ui.updateNote), description + "\n");
@@ -216,6 +220,30 @@ INSTANTIATE_TEST_SUITE_P(Restarts, UnverifiedUpdate,
                          testing::Values(UnverifiedCase{"NeverBack", "stays-gone-after-reboot", 229},
                                          UnverifiedCase{"BackWithTheOldFirmware", "boots-old-firmware", 227}),
                          [](const testing::TestParamInfo<UnverifiedCase>& info) { return info.param.name; });
+
+// The camera's return is heard while the run verifies it. Looking at it
+// resets the engine; done before the poll has taken the run's result, it
+// would leave the page verifying for ever.
+TEST_F(UpdateFlow, TheCameraHeardBackBeforeTheResultIsTakenLeavesTheResult)
+{
+    Open("camera-outdated");
+    StartUpdate();
+    auto* engine = Controller().implementation()->controller();
+    // The event loop stands still until the worker has ended.
+    bool success = false;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!engine->GetUpdateResult(success) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(success);
+    Controller().implementation()->OnDeviceAdded(
+        util::MacPnpProvider::DevicePath(0x01200000, product::kCorvaVendorId, product::kCameraProductId));
+    Controller().delayedCalls().RunPending();
+
+    FinishUpdate();
+    EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateCompleted);
+    EXPECT_EQ(Shown(Ui().updateNote), T("UpdateCompleted") + " " + T("Info"));
+    EXPECT_EQ(Controller().exitCode(), 0);
+}
 
 // The contents shake inside the window, which stays where it is: a Wayland
 // compositor would not let it move.
