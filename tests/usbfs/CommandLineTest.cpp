@@ -95,6 +95,46 @@ TEST_F(UsbfsTest, CommandLineUpdatesTheCameraThroughItsVideoNodeAndReportsItsNew
     })) << "nothing claimed through usbfs";
 }
 
+// Re-plugged by the testbed after each restart: a camera in recovery comes
+// back in normal mode and the same run takes its main firmware too; one that
+// boots its old firmware again is not called updated.
+struct ComebackCase {
+    const char* profile;
+    int status;
+    const char* said;
+    FirmwareVersion running;
+};
+
+class CameraComesBack : public UsbfsTest, public testing::WithParamInterface<ComebackCase> {};
+
+TEST_P(CameraComesBack, AndTheRunJudgesWhatItNowReports)
+{
+    const corvane::platform::ScopedClock realTime(std::make_shared<corvane::platform::RealClock>());
+    const auto profilePath = ResolveProfile(GetParam().profile);
+    ASSERT_TRUE(profilePath);
+    auto profile = LoadProfile(*profilePath).at(0);
+    profile.finalizeDuration = 500ms;
+    profile.rebootDelay = 500ms;
+    auto& camera = Add(profile);
+    ScopedEnv env;
+    env.Unset("CORVA_USB_BACKEND");
+
+    const auto update = RunProgram("--silentupdate");
+    EXPECT_EQ(update.status, GetParam().status) << update.output;
+    EXPECT_EQ(Count(update.output, GetParam().said), 1u) << update.output;
+    ASSERT_TRUE(Await([&] { return testbed->IsBound(camera); })) << "back from its last restart";
+    EXPECT_EQ(camera.Camera().RunningFirmware(), GetParam().running);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restarts, CameraComesBack,
+    testing::Values(
+        ComebackCase{"recovery", 0, "Info: The camera now reports VIDEO 2.6.5012 and EEPROM 1.6.\n", {2, 6, 5012}},
+        ComebackCase{"boots-old-firmware", 1, "not verified: the camera reports 2.5.4660", {2, 5, 4660}}),
+    [](const testing::TestParamInfo<ComebackCase>& info) {
+        return std::string(info.param.profile) == "recovery" ? "FromRecoveryToCurrent" : "WithItsOldFirmware";
+    });
+
 TEST_F(UsbfsTest, CorvaUsbBackendForcesAPath)
 {
     struct Case {
