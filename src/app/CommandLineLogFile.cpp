@@ -62,6 +62,12 @@ std::optional<StateFolder> FindStateFolder()
 
 } // namespace
 
+std::filesystem::path UserStateHome()
+{
+    const auto folder = FindStateFolder();
+    return folder ? folder->log.parent_path() : std::filesystem::path();
+}
+
 std::filesystem::path UserStateLogDirectory()
 {
     const auto folder = FindStateFolder();

@@ -19,8 +19,11 @@ inline constexpr const char* kLogFileName = "LogFile.log";
 // /tmp/CorvaFWUpdate, or CORVA_LOG_DIR when that is set and not empty.
 std::filesystem::path CommandLineLogDirectory();
 
-// $XDG_STATE_HOME/CorvaFWUpdate; ~/.local/state stands in for an unset,
-// empty or relative XDG_STATE_HOME.
+// $XDG_STATE_HOME; ~/.local/state stands in for an unset, empty or relative
+// XDG_STATE_HOME. Empty when there is no home either.
+std::filesystem::path UserStateHome();
+
+// $XDG_STATE_HOME/CorvaFWUpdate, by the same rules.
 std::filesystem::path UserStateLogDirectory();
 
 // Creates the missing folders of the path with mode 0700. Failures are not

@@ -1,5 +1,6 @@
 #include "prompt/KeptChoices.h"
 
+#include "platform/files/FileLock.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/files/RegularFile.h"
 
@@ -12,7 +13,6 @@
 #include <optional>
 #include <pwd.h>
 #include <stdexcept>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,17 +127,7 @@ void UpdateKeptChoices(const std::filesystem::path& file, const std::function<bo
                        const std::function<void(const std::string&)>& journal)
 {
     platform::CreatePrivateDirectories(file.parent_path());
-    const std::string lockPath = file.string() + ".lock";
-    const platform::FileDescriptor lock(
-        open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (!lock)
-        throw std::runtime_error(lockPath + ": " + std::strerror(errno));
-    int locked = 0;
-    do
-        locked = flock(lock.get(), LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0)
-        throw std::runtime_error(lockPath + ": " + std::strerror(errno));
+    const platform::FileDescriptor lock = platform::LockBeside(file);
     KeptChoices choices = ReadKeptChoices(file, journal);
     if (change(choices))
         WriteKeptChoices(file, choices);
