@@ -2,7 +2,9 @@
 
 #include <argtable2.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string_view>
 
@@ -15,17 +17,18 @@ struct OptionSpec {
     const char* glossary;
 };
 
-// In the order of the usage text. "versioninfo" has no short form although
-// its usage fragment shows one: "-v" is not accepted. "json" came later and
-// keeps out of the usage text, which fleet tools may already read; the
-// syntax summary and the manual page show it.
+// In the order of the usage text, whose start fleet tools may already read;
+// the options that came later follow it.
 constexpr OptionSpec kOptions[] = {
     {nullptr, "silentupdate", " --silentupdate", "run the unattended update in the console"},
     {"f", "force", " -f [--force]", "with --silentupdate, enable every task whose versions are known"},
     {"s", "stress", " -s [--stress]", "stress mode"},
     {nullptr, "versioninfo", " -v [--versioninfo]", "list the tasks with their versions"},
     {"h", "help", " -h [--help]", "show the usage text"},
-    {nullptr, "json", "", "with --versioninfo or --silentupdate, end with a JSON document on standard output"},
+    {nullptr, "json", " [--json]",
+     "with --versioninfo, --silentupdate or --history, end with a JSON document on standard output"},
+    {nullptr, "history", " [--history]", "list the updates made on this machine"},
+    {nullptr, "version", " [--version]", "show the program's version"},
 };
 constexpr int kOptionCount = static_cast<int>(std::size(kOptions));
 constexpr int kHelpOption = 4;
@@ -49,23 +52,84 @@ public:
 
     bool Complete() { return arg_nullcheck(entries_) == 0; }
     int Parse(int argc, char* argv[]) { return arg_parse(argc, argv, entries_); }
-    void PrintSyntax() { arg_print_syntax(stdout, entries_, "\n"); }
+    void PrintSyntax(FILE* out) { arg_print_syntax(out, entries_, "\n"); }
+    void PrintErrors(FILE* out, const char* program) { arg_print_errors(out, end(), program); }
     int Count(int option) const { return literals_[option]->count; }
 
 private:
+    struct arg_end* end() { return static_cast<struct arg_end*>(entries_[kOptionCount]); }
+
     arg_lit* literals_[kOptionCount] = {};
     void* entries_[kOptionCount + 1] = {};
 };
 
+constexpr std::string_view kConsoleOptions[] = {"silentupdate", "versioninfo", "json", "history"};
+
+// What a stdio writer puts in memory.
+template <typename Write>
+std::string Captured(Write write)
+{
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (!out)
+        return {};
+    write(out);
+    std::fclose(out);
+    std::string captured(text, size);
+    std::free(text);
+    return captured;
+}
+
+// The long option's name, before any "=value".
+std::string_view LongName(std::string_view argument)
+{
+    return argument.substr(2, argument.find('=') == std::string_view::npos ? std::string_view::npos
+                                                                           : argument.find('=') - 2);
+}
+
 } // namespace
+
+std::string CCommandLineInfoEx::Syntax()
+{
+    OptionTable table;
+    return table.Complete() ? Captured([&table](FILE* out) { table.PrintSyntax(out); }) : std::string();
+}
 
 bool CCommandLineInfoEx::ParseParam(int argc, char* argv[])
 {
-    OptionTable table;
-    if (!table.Complete())
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!argument.starts_with("--") || argument.size() == 2)
+            continue;
+        const std::string_view name = LongName(argument);
+        asksForJson_ = asksForJson_ || argument == "--json";
+        for (const std::string_view console : kConsoleOptions)
+            namesConsoleOption_ = namesConsoleOption_ || (!name.empty() && console.starts_with(name));
+        const bool known = std::any_of(std::begin(kOptions), std::end(kOptions),
+                                       [name](const OptionSpec& option) { return name == option.longName; });
+        if (!known && parseError_.empty())
+            parseError_ = "unknown option \"" + std::string(argument) + "\" (options are taken only as written)";
+    }
+    if (!parseError_.empty())
         return false;
+
+    OptionTable table;
+    if (!table.Complete()) {
+        parseError_ = "out of memory";
+        return false;
+    }
+    const char* program = argc > 0 && argv[0] ? argv[0] : "";
     if (table.Parse(argc, argv) > 0) {
-        table.PrintSyntax();
+        parseError_ = Captured([&](FILE* out) { table.PrintErrors(out, program); });
+        while (!parseError_.empty() && parseError_.back() == '\n')
+            parseError_.pop_back();
+        if (parseError_.starts_with(program))
+            parseError_.erase(0, std::string_view(program).size());
+        if (parseError_.starts_with(": "))
+            parseError_.erase(0, 2);
+        if (parseError_.empty())
+            parseError_ = "the command line could not be read";
         return false;
     }
     for (int i = 0; i < kOptionCount; ++i) {
@@ -73,11 +137,11 @@ bool CCommandLineInfoEx::ParseParam(int argc, char* argv[])
             options_[kOptions[i].longName] = "";
     }
     if (table.Count(kHelpOption) > 0) {
-        std::string usage = argc > 0 && argv[0] ? argv[0] : "";
+        std::string usage = program;
         for (const auto& option : kOptions)
             usage += option.usage;
         options_[kOptions[kHelpOption].longName] = usage;
-        table.PrintSyntax();
+        table.PrintSyntax(stdout);
     }
     return true;
 }

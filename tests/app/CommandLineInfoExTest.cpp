@@ -10,16 +10,22 @@ namespace {
 
 const std::string kProgram = "/opt/corva/bin/corva-fwupdate";
 // The option library's syntax summary groups the short forms; the usage text
-// leaves out --json.
-const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json]\n";
-const std::string kUsage = kProgram + " --silentupdate -f [--force] -s [--stress] -v [--versioninfo] -h [--help]";
-const char* const kNames[] = {"silentupdate", "force", "stress", "versioninfo", "help", "json"};
+// keeps its first options in their old order and names every option.
+const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json] [--history] [--version]\n";
+const std::string kUsage = kProgram +
+                           " --silentupdate -f [--force] -s [--stress] -v [--versioninfo] -h [--help] [--json] "
+                           "[--history] [--version]";
+const char* const kNames[] = {"silentupdate", "force", "stress", "versioninfo", "help", "json", "history", "version"};
 
 struct Case {
     std::vector<std::string> arguments;
     bool parsed;
     std::string output;
     std::map<std::string, std::string> options;
+    // The start of the parse error, and whether the arguments name a console
+    // option, when they do not parse.
+    std::string error = "";
+    bool console = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -46,6 +52,11 @@ TEST_P(CommandLineInfoExTest, Parses)
 
     EXPECT_EQ(parsed, GetParam().parsed);
     EXPECT_EQ(output, GetParam().output);
+    EXPECT_TRUE(info.ParseError().starts_with(GetParam().error)) << "[" << info.ParseError() << "]";
+    EXPECT_EQ(info.ParseError().empty(), parsed);
+    if (!parsed) {
+        EXPECT_EQ(info.NamesConsoleOption(), GetParam().console);
+    }
     std::map<std::string, std::string> options;
     for (const char* name : kNames) {
         std::string value = "untouched";
@@ -63,14 +74,24 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, CommandLineInfoExTest,
     testing::Values(Case{{}, true, "", {}}, Case{{"-h"}, true, kSyntax, {{"help", kUsage}}},
                     Case{{"--help", "--force"}, true, kSyntax, {{"help", kUsage}, {"force", ""}}},
-                    Case{{"-h", "--bogus"}, false, kSyntax, {}}, Case{{"-v"}, false, kSyntax, {}},
-                    Case{{"-f", "-f"}, false, kSyntax, {}}, Case{{"-f", "--force"}, false, kSyntax, {}},
+                    Case{{"-h", "--bogus"}, false, "", {}, "unknown option \"--bogus\""},
+                    Case{{"-v"}, false, "", {}, "invalid option \"-v\""},
+                    Case{{"-f", "-f"}, false, "", {}, "extraneous option"},
+                    Case{{"-f", "--force"}, false, "", {}, "extraneous option"},
                     Case{{"--force", "-s"}, true, "", {{"force", ""}, {"stress", ""}}},
                     Case{{"--silentupdate", "--versioninfo"}, true, "", {{"silentupdate", ""}, {"versioninfo", ""}}},
                     Case{{"-fs"}, true, "", {{"force", ""}, {"stress", ""}}},
                     Case{{"--silentupdate", "--json"}, true, "", {{"silentupdate", ""}, {"json", ""}}},
-                    Case{{"--json", "--json"}, false, kSyntax, {}}, Case{{"update"}, false, kSyntax, {}},
-                    // Long names may be shortened while they stay unambiguous.
-                    Case{{"--silent"}, true, "", {{"silentupdate", ""}}}, Case{{"--s"}, false, kSyntax, {}}));
+                    Case{{"--history", "--json"}, true, "", {{"history", ""}, {"json", ""}}},
+                    Case{{"--version"}, true, "", {{"version", ""}}},
+                    Case{{"--json", "--json"}, false, "", {}, "extraneous option", true},
+                    Case{{"update"}, false, "", {}, "unexpected argument \"update\""},
+                    Case{{"--versioninfo", "extra"}, false, "", {}, "unexpected argument \"extra\"", true},
+                    Case{{"--silentupdate", "--json", "--bogus"}, false, "", {}, "unknown option \"--bogus\"", true},
+                    // Long names are taken only as written.
+                    Case{{"--silent"}, false, "", {}, "unknown option \"--silent\"", true},
+                    Case{{"--s"}, false, "", {}, "unknown option \"--s\"", true},
+                    Case{{"--vers"}, false, "", {}, "unknown option \"--vers\"", true},
+                    Case{{"--forc"}, false, "", {}, "unknown option \"--forc\""}));
 
 } // namespace
