@@ -88,6 +88,17 @@ std::string_view LongName(std::string_view argument)
                                                                            : argument.find('=') - 2);
 }
 
+// Long options are taken only as written; a start of one is named back.
+std::string Suggestion(std::string_view name)
+{
+    const OptionSpec* meant = nullptr;
+    for (const OptionSpec& option : kOptions) {
+        if (!name.empty() && std::string_view(option.longName).starts_with(name))
+            meant = meant ? nullptr : &option;
+    }
+    return meant ? std::string(" (did you mean --") + meant->longName + "?)" : " (options are taken only as written)";
+}
+
 } // namespace
 
 std::string CCommandLineInfoEx::Syntax()
@@ -109,7 +120,7 @@ bool CCommandLineInfoEx::ParseParam(int argc, char* argv[])
         const bool known = std::any_of(std::begin(kOptions), std::end(kOptions),
                                        [name](const OptionSpec& option) { return name == option.longName; });
         if (!known && parseError_.empty())
-            parseError_ = "unknown option \"" + std::string(argument) + "\" (options are taken only as written)";
+            parseError_ = "unknown option \"" + std::string(argument) + "\"" + Suggestion(name);
     }
     if (!parseError_.empty())
         return false;

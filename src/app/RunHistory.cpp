@@ -35,9 +35,7 @@ std::optional<std::string> OptionalText(const Json& value)
     return value.is_null() ? std::nullopt : std::optional(value.get<std::string>());
 }
 
-// Invalid UTF-8 (a version read from a camera) is stored replaced rather
-// than losing the record.
-std::string RecordLine(const HistoryRecord& record)
+Json RecordJson(const HistoryRecord& record)
 {
     Json tasks = Json::array();
     for (const HistoryTask& task : record.tasks)
@@ -54,7 +52,14 @@ std::string RecordLine(const HistoryRecord& record)
                  {"errorCode", record.errorCode}};
     if (record.sudoUser)
         line["sudoUser"] = *record.sudoUser;
-    return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    return line;
+}
+
+// Invalid UTF-8 (a version read from a camera) is stored replaced rather
+// than losing the record.
+std::string RecordLine(const HistoryRecord& record)
+{
+    return RecordJson(record).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::optional<HistoryRecord> ParseRecord(std::string_view line)
@@ -141,6 +146,15 @@ void AppendToHistory(const std::filesystem::path& directory, const HistoryRecord
     for (const std::string& line : lines)
         text += line;
     platform::ReplaceRegularFile(directory / kHistoryFileName, text);
+}
+
+std::string HistoryJson(const std::vector<HistoryRecord>& records)
+{
+    Json list = Json::array();
+    for (const HistoryRecord& record : records)
+        list.push_back(RecordJson(record));
+    const Json document = {{"format", 1}, {"records", list}};
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::vector<HistoryRecord> ReadHistory(const std::filesystem::path& directory)

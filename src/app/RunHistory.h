@@ -60,4 +60,8 @@ void AppendToHistory(const std::filesystem::path& directory, const HistoryRecord
 // history is there but cannot be read.
 std::vector<HistoryRecord> ReadHistory(const std::filesystem::path& directory);
 
+// The records as one pretty-printed JSON document, {"format": 1,
+// "records": [...]}, each record as the history keeps it; a line break ends it.
+std::string HistoryJson(const std::vector<HistoryRecord>& records);
+
 } // namespace corvane::app

@@ -1,7 +1,10 @@
 #include "Frontends/common/ConsoleRun.h"
+#include "Frontends/common/ConsoleUsageError.h"
+#include "Frontends/common/HistoryOutput.h"
 #include "Frontends/common/WindowFace.h"
 #include "app/CommandLineInfoEx.h"
 #include "app/CommandLineLogFile.h"
+#include "app/RunHistory.h"
 #include "app/UsbBackend.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/files/StandardStreams.h"
@@ -41,10 +44,20 @@ int main(int argc, char* argv[])
 
     app::CreatePrivateDirectories(app::CommandLineLogDirectory());
 
-    // A command line that does not parse leaves no options, and the window
-    // face starts.
+    fwupdate::clifrontend::ConsoleRunOptions run;
+    run.version = version;
+    run.build = build;
+    run.streams = streams;
+
     CCommandLineInfoEx options;
-    options.ParseParam(argc, argv);
+    if (!options.ParseParam(argc, argv)) {
+        run.json = options.AsksForJson();
+        if (options.NamesConsoleOption())
+            return fwupdate::clifrontend::ReportUsageError(options.ParseError(), CCommandLineInfoEx::Syntax(), run);
+        // A person's command line that does not parse leaves no options: the
+        // syntax summary, then the window.
+        std::cout << CCommandLineInfoEx::Syntax();
+    }
 
     std::string usage;
     if (options.GetOption("help", usage)) {
@@ -57,9 +70,20 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    if (options.GetOption("version")) {
+        std::cout << "corva-fwupdate " << version << std::endl;
+        return std::cout ? 0 : 1;
+    }
+
     const bool silentUpdate = options.GetOption("silentupdate");
-    const bool force = options.GetOption("force");
     const bool versionInfo = options.GetOption("versioninfo");
+    run.json = options.GetOption("json");
+    if (options.GetOption("history")) {
+        if (silentUpdate || versionInfo)
+            return fwupdate::clifrontend::ReportUsageError("--history is given alone, or with --json",
+                                                           CCommandLineInfoEx::Syntax(), run);
+        return fwupdate::clifrontend::PrintHistory(app::HistoryDirectory(), run);
+    }
 
     // Before any thread starts, so that no thread takes them with their
     // default action, which would end the process in the middle of a write.
@@ -75,12 +99,8 @@ int main(int argc, char* argv[])
         return frontend::CorvaApplicationMain(argc, argv);
     }
 
-    fwupdate::clifrontend::ConsoleRunOptions run;
-    run.version = version;
-    run.build = build;
     run.listingOnly = versionInfo;
-    run.force = force;
-    run.json = options.GetOption("json");
-    run.streams = streams;
+    // A listing is the same with or without it: only an update is forced.
+    run.force = options.GetOption("force") && !versionInfo;
     return fwupdate::clifrontend::RunConsole(run);
 }

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Long names are taken only as written.
                     Case{{"--silent"}, false, "", {}, "unknown option \"--silent\"", true},
                     Case{{"--s"}, false, "", {}, "unknown option \"--s\"", true},
-                    Case{{"--vers"}, false, "", {}, "unknown option \"--vers\"", true},
-                    Case{{"--forc"}, false, "", {}, "unknown option \"--forc\""}));
+                    Case{{"--vers"}, false, "", {}, "unknown option \"--vers\" (options are taken only as written)", true},
+                    Case{{"--forc"}, false, "", {}, "unknown option \"--forc\" (did you mean --force?)"}));
 
 } // namespace

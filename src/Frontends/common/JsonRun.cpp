@@ -33,16 +33,21 @@ int JsonRun::End(const cliwrapper& wrapper, const RunOutcome& outcome)
     report_.tasks = wrapper.GetListing();
     report_.passes = wrapper.GetUpdatePasses();
     report_.verified = wrapper.GetUpdateEnd() == UpdateEnd::Succeeded;
-    report_.outcome = outcome;
-    report_.errorDescription = OutcomeDescription(outcome);
-    if (!report_.errorDescription)
-        report_.errorDescription = EnglishErrorDescription(outcome.errorCode);
     report_.logFile.reset();
     if (const auto& path = wrapper.GetLogFilePath()) {
         std::error_code error;
         const auto absolute = std::filesystem::absolute(*path, error);
         report_.logFile = error ? *path : absolute.string();
     }
+    return End(outcome);
+}
+
+int JsonRun::End(const RunOutcome& outcome)
+{
+    report_.outcome = outcome;
+    report_.errorDescription = OutcomeDescription(outcome);
+    if (!report_.errorDescription)
+        report_.errorDescription = EnglishErrorDescription(outcome.errorCode);
     const int error = outputOpen_ ? output_.Write(JsonReportText(report_)) : EBADF;
     if (error == 0)
         return outcome.exitStatus;

@@ -27,6 +27,8 @@ public:
     // Writes the document for the run's outcome and returns the exit
     // status: the outcome's, or 1 when the document could not be written.
     int End(const cliwrapper& wrapper, const RunOutcome& outcome);
+    // The same for a run that ended before any updater was made.
+    int End(const RunOutcome& outcome);
 
 private:
     platform::ReservedOutput output_;

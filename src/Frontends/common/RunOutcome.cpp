@@ -121,6 +121,8 @@ const char* ReasonName(RunReason reason)
         return "cameraNotBack";
     case RunReason::NotVerified:
         return "notVerified";
+    case RunReason::UsageError:
+        return "usageError";
     }
     return "failed";
 }
@@ -147,6 +149,8 @@ std::optional<std::string> OutcomeDescription(const RunOutcome& outcome)
         return "The program's output could not be written.";
     case kErrorUpdateFailed:
         return "The update failed. The log says why.";
+    case kErrorUsage:
+        return "The command line was not understood, and nothing was done. corva-fwupdate --help names the options.";
     default:
         break;
     }

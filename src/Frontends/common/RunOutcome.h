@@ -18,6 +18,7 @@ inline constexpr int kErrorSetupFailed = 304;
 inline constexpr int kErrorOutputFailed = 305;
 // A refusal or failure that the updater gave no code for; its log says why.
 inline constexpr int kErrorUpdateFailed = 306;
+inline constexpr int kErrorUsage = 307;
 
 // Why a console run ended as it did.
 enum class RunReason {
@@ -37,6 +38,8 @@ enum class RunReason {
     // time, or came back without the image's version.
     CameraNotBack,
     NotVerified,
+    // The command line named a console option but did not parse: nothing ran.
+    UsageError,
 };
 
 struct RunOutcome {

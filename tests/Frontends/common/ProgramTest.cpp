@@ -21,7 +21,7 @@ using corvane::test::MaskTimestamps;
 using corvane::test::ProgramRun;
 using corvane::test::ReadFile;
 
-const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json]\n";
+const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json] [--history] [--version]\n";
 const std::string kNoDisplay = "No display is available for the window. Use --silentupdate to update the camera, or "
                                "--versioninfo to list its firmware versions, from the console.\n";
 
@@ -247,8 +247,9 @@ TEST_F(Program, HelpWithoutADisplayGoesToStandardOutput)
 {
     const ProgramRun run = Run({"-h", "--force"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output,
-              kSyntax + CORVA_PROGRAM + " --silentupdate -f [--force] -s [--stress] -v [--versioninfo] -h [--help]\n");
+    EXPECT_EQ(run.output, kSyntax + CORVA_PROGRAM +
+                              " --silentupdate -f [--force] -s [--stress] -v [--versioninfo] -h [--help] [--json] "
+                              "[--history] [--version]\n");
     EXPECT_EQ(run.errors, "");
 }
 
