@@ -57,10 +57,10 @@ std::shared_ptr<EmulatedUsbHost> CreateHostFromEnvironment()
         profile = kDefaultProfile;
 
     std::vector<std::shared_ptr<VirtualCamera>> cameras;
+    std::optional<std::string> failure;
     const auto path = ResolveProfile(profile);
     if (!path) {
-        platform::ReportDiagnostic(platform::DiagnosticLevel::Error,
-                                   "Emulated camera: no profile named \"" + profile + "\".");
+        failure = "Emulated camera: no profile named \"" + profile + "\".";
     } else {
         try {
             for (auto& camera : LoadProfile(*path)) {
@@ -68,15 +68,19 @@ std::shared_ptr<EmulatedUsbHost> CreateHostFromEnvironment()
                 cameras.back()->KeepRequests(false);
             }
         } catch (const std::runtime_error& error) {
-            platform::ReportDiagnostic(platform::DiagnosticLevel::Error,
-                                       "Emulated camera: profile " + path->string() + ": " + error.what());
+            failure = "Emulated camera: profile " + path->string() + ": " + error.what();
         }
     }
+    if (failure)
+        platform::ReportDiagnostic(platform::DiagnosticLevel::Error, *failure);
 
     std::optional<CameraStateFile> state;
     if (const std::string file = Variable("CORVA_EMULATED_STATE"); !file.empty())
         state.emplace(file);
-    return std::make_shared<EmulatedUsbHost>(std::move(cameras), std::move(state));
+    auto host = std::make_shared<EmulatedUsbHost>(std::move(cameras), std::move(state));
+    if (failure)
+        host->SetSetupFailure(*failure);
+    return host;
 }
 
 } // namespace corvane::emulation

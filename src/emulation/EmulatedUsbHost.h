@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace corvane::emulation {
@@ -39,9 +40,13 @@ public:
 
     const std::vector<std::shared_ptr<VirtualCamera>>& Cameras() const;
 
+    std::optional<std::string> SetupFailure() const override { return setupFailure_; }
+    void SetSetupFailure(std::string why) { setupFailure_ = std::move(why); }
+
 private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
+    std::optional<std::string> setupFailure_;
 };
 
 } // namespace corvane::emulation

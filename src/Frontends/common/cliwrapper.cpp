@@ -7,6 +7,7 @@
 #include "fwupdate/ResourceImageProvider.h"
 #include "fwupdate/UpdateDue.h"
 #include "platform/clock/Clock.h"
+#include "platform/usb/UsbHost.h"
 #include "util/TextFileLogProvider.h"
 
 #include <algorithm>
@@ -161,6 +162,12 @@ bool cliwrapper::Initialize()
     if (!d.engine.registerBackend(*d.controller)) {
         d.Log("ERROR: Unable to register backend.\n", LogLevel::Info);
         return false;
+    }
+    if (const auto host = platform::usb::Host()) {
+        if (const auto failure = host->SetupFailure()) {
+            d.Log("ERROR: " + *failure, LogLevel::Info);
+            return false;
+        }
     }
     return true;
 }

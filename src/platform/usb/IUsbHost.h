@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace corvane::platform::usb {
@@ -40,6 +41,10 @@ public:
     // delivered on the calling thread's run loop until the subscription goes.
     // Devices already attached are not announced.
     virtual std::unique_ptr<UsbSubscription> Subscribe(std::uint16_t vendorId, UsbEventHandler handler) = 0;
+    // Why the host could not be made as asked (an emulated camera profile
+    // that cannot be found or read): a run must not take that for a machine
+    // without cameras.
+    virtual std::optional<std::string> SetupFailure() const { return std::nullopt; }
 };
 
 } // namespace corvane::platform::usb

@@ -78,5 +78,20 @@ TEST_F(CommandLineUsage, ForceChangesNothingInAListing)
     }
 }
 
+// A misspelt camera profile is a setup that failed, not a machine without
+// cameras: a fleet would count the 2 of "no camera" as success.
+TEST_F(CommandLineUsage, AnEmulatedProfileThatCannotBeFoundFailsTheSetup)
+{
+    environment["CORVA_EMULATED_CAMERA"] = "camera-outdatde";
+    for (const char* mode : {"--silentupdate", "--versioninfo"}) {
+        const ProgramRun run = Run({mode, "--json"});
+        EXPECT_EQ(run.status, 1) << mode;
+        EXPECT_THAT(run.errors, HasSubstr("Emulated camera: no profile named \"camera-outdatde\".")) << mode;
+        const auto document = Document(run);
+        EXPECT_EQ(document["outcome"]["reason"], "setupFailed") << mode;
+        EXPECT_EQ(document["outcome"]["errorCode"], 304) << mode;
+    }
+}
+
 } // namespace
 } // namespace corvane::test
