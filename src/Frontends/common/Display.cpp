@@ -36,22 +36,37 @@ const char* Variable(const char* name)
 // keep the toolkit, and so the window's start, waiting for good.
 constexpr auto kDisplayAnswerBound = std::chrono::seconds(5);
 
+// Whether the X server sends its setup reply to a new connection.
+bool XServerSetUp(const char* display)
+{
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(display, &screen);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+// Whether the compositor of WAYLAND_DISPLAY answers a first round trip.
+bool CompositorRoundTrip()
+{
+    // The library's complaints say nothing the message would not.
+    wl_log_set_handler_client([](const char*, va_list) {});
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    const bool answers = wl_display_roundtrip(display) >= 0;
+    wl_display_disconnect(display);
+    return answers;
+}
+
 // The toolkit aborts the process when the display it is given does not
-// answer, so the display is tried first, with the same library.
+// answer, and waits for good for one that stays silent, so the display is
+// tried first, with the same library and a bound.
 bool XServerAnswers()
 {
     const char* display = Variable("DISPLAY");
-    if (!display)
-        return false;
-    return platform::CheckWithin(kDisplayAnswerBound,
-                                 [display] {
-                                     int screen = 0;
-                                     xcb_connection_t* connection = xcb_connect(display, &screen);
-                                     const bool answers = xcb_connection_has_error(connection) == 0;
-                                     xcb_disconnect(connection);
-                                     return answers;
-                                 })
-        .value_or(false);
+    return display &&
+           platform::CheckWithin(kDisplayAnswerBound, [display] { return XServerSetUp(display); }).value_or(false);
 }
 
 bool WaylandAnswers()
@@ -60,20 +75,8 @@ bool WaylandAnswers()
     // connection would use up.
     if (Variable("WAYLAND_SOCKET"))
         return true;
-    if (!Variable("WAYLAND_DISPLAY"))
-        return false;
-    return platform::CheckWithin(kDisplayAnswerBound,
-                                 [] {
-                                     // The library's complaints say nothing the message would not.
-                                     wl_log_set_handler_client([](const char*, va_list) {});
-                                     wl_display* display = wl_display_connect(nullptr);
-                                     if (!display)
-                                         return false;
-                                     const bool answers = wl_display_roundtrip(display) >= 0;
-                                     wl_display_disconnect(display);
-                                     return answers;
-                                 })
-        .value_or(false);
+    return Variable("WAYLAND_DISPLAY") &&
+           platform::CheckWithin(kDisplayAnswerBound, CompositorRoundTrip).value_or(false);
 }
 
 // The folders the toolkit looks for platform plug-ins in, as the window's
