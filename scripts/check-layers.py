@@ -29,6 +29,7 @@ LIBRARY_HEADERS = [
     (re.compile(r"argtable2\.h$"), "PkgConfig::ARGTABLE2"),
     (re.compile(r"systemd/"), "PkgConfig::SYSTEMD"),
     (re.compile(r"xcb/"), "PkgConfig::XCB"),
+    (re.compile(r"wayland-client(-core)?\.h$"), "PkgConfig::WAYLAND"),
     (re.compile(r"utf8(cpp)?/|utf8\.h$"), "utf8cpp"),
     (re.compile(r"Q[A-Za-z]+$|Qt[A-Za-z]+/"), "Qt6::"),
 ]

@@ -10,7 +10,7 @@ packages=(
   libargtable2-dev libplist-dev libutfcpp-dev libusb-1.0-0-dev libudev-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libpugixml-dev
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libgl-dev
-  libsystemd-dev libxcb1-dev qt6-wayland fonts-ipafont-gothic fonts-dejavu-core fonts-noto-cjk
+  libsystemd-dev libxcb1-dev libwayland-dev qt6-wayland fonts-ipafont-gothic fonts-dejavu-core fonts-noto-cjk
   # The window on real display servers: Xvfb with a window manager and XTest
   # keys, weston's headless backend (the test keyboard module builds against
   # libweston), the accessibility bus the tests read the window through, and

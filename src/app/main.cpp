@@ -1,6 +1,7 @@
 #include "Frontends/common/ConsoleRun.h"
 #include "Frontends/common/ConsoleUsageError.h"
 #include "Frontends/common/HistoryOutput.h"
+#include "Frontends/common/StartingWindowSignals.h"
 #include "Frontends/common/WindowFace.h"
 #include "app/CommandLineInfoEx.h"
 #include "app/CommandLineLogFile.h"
@@ -88,17 +89,24 @@ int main(int argc, char* argv[])
     // Before any thread starts, so that no thread takes them with their
     // default action, which would end the process in the middle of a write.
     platform::BlockStopSignals();
-    const UsbHostScope usbHost;
 
     if (!silentUpdate && !versionInfo) {
-        if (!frontend::HasUsableDisplay()) {
-            std::cerr << "No display is available for the window. Use --silentupdate to update the camera, or "
-                         "--versioninfo to list its firmware versions, from the console.\n";
-            return 1;
+        {
+            const frontend::StartingWindowSignals starting;
+            if (!frontend::HasUsableDisplay()) {
+                std::cerr << "No display is available for the window. Use --silentupdate to update the camera, or "
+                             "--versioninfo to list its firmware versions, from the console.\n";
+                return 1;
+            }
         }
+        // Once the display has answered: an emulated camera's host takes its
+        // lock when it is made, and a display that never answers must not
+        // keep another updater off the camera.
+        const UsbHostScope usbHost;
         return frontend::CorvaApplicationMain(argc, argv);
     }
 
+    const UsbHostScope usbHost;
     run.listingOnly = versionInfo;
     // A listing is the same with or without it: only an update is forced.
     run.force = options.GetOption("force") && !versionInfo;

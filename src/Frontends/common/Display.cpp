@@ -1,6 +1,6 @@
 #include "Frontends/common/WindowFace.h"
 
-#include "platform/files/FileDescriptor.h"
+#include "platform/processes/BoundedCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,14 +9,13 @@
 #include <QPluginLoader>
 #include <QStringList>
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <wayland-client-core.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdarg>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,13 +31,14 @@ const char* Variable(const char* name)
     return value && *value ? value : nullptr;
 }
 
-// The toolkit aborts the process when the display it is given does not
-// answer, so the display is tried first, with the same library.
-bool XServerAnswers()
+// How long a display has to answer the first request. One that takes the
+// connection and stays silent (a dead forwarding, a frozen server) would
+// keep the toolkit, and so the window's start, waiting for good.
+constexpr auto kDisplayAnswerBound = std::chrono::seconds(5);
+
+// Whether the X server sends its setup reply to a new connection.
+bool XServerSetUp(const char* display)
 {
-    const char* display = Variable("DISPLAY");
-    if (!display)
-        return false;
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(display, &screen);
     const bool answers = xcb_connection_has_error(connection) == 0;
@@ -46,28 +46,37 @@ bool XServerAnswers()
     return answers;
 }
 
+// Whether the compositor of WAYLAND_DISPLAY answers a first round trip.
+bool CompositorRoundTrip()
+{
+    // The library's complaints say nothing the message would not.
+    wl_log_set_handler_client([](const char*, va_list) {});
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    const bool answers = wl_display_roundtrip(display) >= 0;
+    wl_display_disconnect(display);
+    return answers;
+}
+
+// The toolkit aborts the process when the display it is given does not
+// answer, and waits for good for one that stays silent, so the display is
+// tried first, with the same library and a bound.
+bool XServerAnswers()
+{
+    const char* display = Variable("DISPLAY");
+    return display &&
+           platform::CheckWithin(kDisplayAnswerBound, [display] { return XServerSetUp(display); }).value_or(false);
+}
+
 bool WaylandAnswers()
 {
-    // A socket handed over by whoever started the program.
+    // A socket handed over by whoever started the program, which a trial
+    // connection would use up.
     if (Variable("WAYLAND_SOCKET"))
         return true;
-    const char* name = Variable("WAYLAND_DISPLAY");
-    if (!name)
-        return false;
-    std::filesystem::path path = name;
-    if (!path.is_absolute()) {
-        const char* runtime = Variable("XDG_RUNTIME_DIR");
-        if (!runtime)
-            return false;
-        path = std::filesystem::path(runtime) / path;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.native().size());
-    const platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    return socket && connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    return Variable("WAYLAND_DISPLAY") &&
+           platform::CheckWithin(kDisplayAnswerBound, CompositorRoundTrip).value_or(false);
 }
 
 // The folders the toolkit looks for platform plug-ins in, as the window's

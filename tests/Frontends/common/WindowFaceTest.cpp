@@ -1,7 +1,7 @@
 #include "Frontends/common/WindowFace.h"
 
 #include "Frontends/common/WindowFixture.h"
-#include "platform/files/FileDescriptor.h"
+#include "support/DisplayPeers.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -10,8 +10,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include <optional>
 #include <ostream>
@@ -25,8 +23,12 @@ using corvane::frontend::HasVisibleDisplay;
 // Displays nobody serves here: no X server and no compositor run in tests.
 const std::string kNoX = ":9347";
 const std::string kNoWayland = "wayland-9347";
-// A socket that takes connections, in the runtime folder of the test.
+// A compositor that answers, in the runtime folder of the test.
 const std::string kServedWayland = "wayland-served";
+// Displays that take the connection and never answer, in the test's folder
+// (for X, this name stands for the display's number).
+const std::string kSilentWayland = "wayland-silent";
+const std::string kSilentX = "silent-x";
 
 struct DisplayCase {
     std::string label;
@@ -45,14 +47,9 @@ TEST_P(Display, IsUsableWhenTheChosenPlatformHasADisplayThatAnswers)
 {
     const DisplayCase& c = GetParam();
     corvane::test::TempDir runtime;
-    const corvane::platform::FileDescriptor compositor(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = (runtime / kServedWayland).string();
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    path.copy(address.sun_path, path.size());
-    ASSERT_EQ(bind(compositor.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(compositor.get(), 4), 0);
+    const corvane::test::AnsweringWayland compositor(runtime / kServedWayland);
+    const auto silentWayland = corvane::test::SilentDisplay::Wayland(runtime / kSilentWayland);
+    const auto silentX = corvane::test::SilentDisplay::X();
 
     corvane::test::ScopedEnv env;
     const auto set = [&env](const char* name, const std::optional<std::string>& value) {
@@ -62,7 +59,7 @@ TEST_P(Display, IsUsableWhenTheChosenPlatformHasADisplayThatAnswers)
             env.Unset(name);
     };
     set("QT_QPA_PLATFORM", c.platform);
-    set("DISPLAY", c.display);
+    set("DISPLAY", c.display == kSilentX ? silentX.Name() : c.display);
     set("WAYLAND_DISPLAY", c.wayland);
     env.Unset("WAYLAND_SOCKET");
     env.Set("XDG_RUNTIME_DIR", runtime.Path().string());
@@ -77,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayCase{"XNobodyServes", std::nullopt, kNoX, std::nullopt, false, false},
                     DisplayCase{"Wayland", std::nullopt, std::nullopt, kServedWayland, true, true},
                     DisplayCase{"WaylandNobodyServes", std::nullopt, std::nullopt, kNoWayland, false, false},
+                    DisplayCase{"WaylandSilent", std::nullopt, std::nullopt, kSilentWayland, false, false},
+                    DisplayCase{"XSilent", std::nullopt, kSilentX, std::nullopt, false, false},
                     DisplayCase{"EitherAnswering", std::nullopt, kNoX, kServedWayland, true, true},
+                    DisplayCase{"EitherAnsweringBesideASilentX", std::nullopt, kSilentX, kServedWayland, true, true},
                     DisplayCase{"XcbWithoutX", "xcb", std::nullopt, kServedWayland, false, false},
                     DisplayCase{"XcbNobodyServes", "xcb:nomitshm", kNoX, std::nullopt, false, false},
                     DisplayCase{"WaylandWithoutWayland", "wayland;xcb", kNoX, std::nullopt, false, false},
