@@ -20,8 +20,9 @@ bool IsNamePart(char c)
            static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Replaces each whole occurrence: one that no name character borders. A
-// folder may end in '/', after which anything goes.
+// Replaces each whole occurrence: one that no name character borders, but
+// for a full stop that ends a sentence after it. A folder starts with '/',
+// before which anything goes.
 void ReplaceWhole(std::string& text, const std::string& what, const std::string& with)
 {
     if (what.empty())
@@ -29,7 +30,9 @@ void ReplaceWhole(std::string& text, const std::string& what, const std::string&
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
         const std::size_t end = at + what.size();
         const bool startsWhole = at == 0 || !IsNamePart(text[at - 1]) || what.front() == '/';
-        const bool endsWhole = end == text.size() || !IsNamePart(text[end]);
+        const bool endsSentence =
+            text[end] == '.' && (end + 1 == text.size() || !std::isalnum(static_cast<unsigned char>(text[end + 1])));
+        const bool endsWhole = end == text.size() || !IsNamePart(text[end]) || endsSentence;
         if (startsWhole && endsWhole) {
             text.replace(at, what.size(), with);
             at += with.size();

@@ -24,6 +24,8 @@ TEST(LogRedaction, LeavesOutHomeFoldersUserAndHostNamesWhereTheyStandWhole)
         {"/home/anabel/x and banana, ana_b", "/home/anabel/x and banana, ana_b"},
         {"user ana on ana-desk.lab.example (ana-desk)", "user <user> on <host> (<host>)"},
         {"ana-desktop", "ana-desktop"},
+        {"for ana. At ana-desk.", "for <user>. At <host>."},
+        {"ana.b and ana-desk.lab", "ana.b and ana-desk.lab"},
         {"Device: Corva Camera, 2.6.5012\n", "Device: Corva Camera, 2.6.5012\n"},
     };
     for (const auto& [log, sent] : cases)

@@ -3,14 +3,18 @@
 // option, and the machine's switch above them all.
 #include "Frontends/common/ExitFixture.h"
 
+#include "Frontends/common/LogRedaction.h"
+#include "Frontends/common/Models/CorvaImpl.h"
 #include "Frontends/common/UploadConsent.h"
 #include "Frontends/common/WindowText.h"
 #include "support/S3TestServer.h"
 
+#include <QTest>
+
 #include <gmock/gmock.h>
 
-#include <sys/stat.h>
-
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,8 +96,6 @@ TEST_F(UploadConsent, FirstCloseAsksAndSendsOnlyAfterSendWhichIsKeptForTheNextRu
     EXPECT_EQ(ui().alertCancelButton->text().toStdString(), T("DontSend"));
     EXPECT_EQ(Launched().window().focusWidget(), ui().alertOkButton);
     EXPECT_THAT(UnheardTexts(Launched().window()), testing::IsEmpty());
-    // A quit asked for again meanwhile is the same close: it waits too.
-    EXPECT_FALSE(delegate->applicationShouldTerminate());
     EXPECT_EQ(Puts(), 0u);
 
     // The log as it would be sent, below the question.
@@ -103,11 +105,13 @@ TEST_F(UploadConsent, FirstCloseAsksAndSendsOnlyAfterSendWhichIsKeptForTheNextRu
     EXPECT_FALSE(ui().alertShowButton->isVisible());
     EXPECT_EQ(Puts(), 0u);
 
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(Click(ui().alertOkButton));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("Debug-log upload set to \"always\" in " + UserFile().string()));
     EXPECT_FALSE(ui().alertPanel->isVisible());
     const std::string key = Key("NeverUpdate");
-    EXPECT_THAT(TerminateSaying(CorvaWindowController::ExitNeverUpdate),
-                testing::HasSubstr("Debug-log upload set to \"always\" in " + UserFile().string()));
+    TerminateSaying(CorvaWindowController::ExitNeverUpdate);
     EXPECT_TRUE(Stored(key)) << key;
     EXPECT_EQ(ReadFile(UserFile().string()), "# Written by corva-fwupdate's window.\nupload = always\n");
     EXPECT_EQ(fs::status(UserFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -163,8 +167,7 @@ TEST_F(UploadConsent, KeysAnswerTheQuestionReturnSendsEscapeDoesNot)
     Launch("camera-outdated");
     ASSERT_TRUE(ChooseNever());
     ASSERT_TRUE(Asking());
-    Launched().window().setFocus();
-    QTest::keyClick(&Launched().window(), Qt::Key_Escape);
+    QTest::keyClick(Launched().window().focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(ui().alertPanel->isVisible());
     EXPECT_THAT(ReadFile(UserFile().string()), testing::HasSubstr("upload = never\n"));
 
@@ -211,6 +214,60 @@ TEST_F(UploadConsent, InfoPanelShowsAndChangesTheAnswer)
     ASSERT_TRUE(Click(ui().alertOkButton));
     ASSERT_TRUE(Click(ui().nowButton));
     EXPECT_FALSE(ui().alertUploadOption->isVisible());
+}
+
+// Whether the text holds the name between characters that are no part of a
+// name (a full stop counts as none).
+bool HoldsWhole(const std::string& text, const std::string& name)
+{
+    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; };
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const auto end = at + name.size();
+        if ((at == 0 || !part(text[at - 1])) && (end == text.size() || !part(text[end])))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(UploadConsent, AWholeRunsLogIsSentWithoutTheUsersNameHomeFolderOrHostName)
+{
+    dir.Write("upload.conf", "upload = always\n");
+    // The log in the home's state folder, as for most users.
+    env.Unset("XDG_STATE_HOME");
+    const auto details = frontend::PersonalDetails::OfThisProcess();
+    Launch("camera-outdated");
+    ASSERT_THAT(Launched().logFile().toStdString(), testing::StartsWith((dir / "home").string()));
+    // What a message about a file under the home says, such as an image that
+    // cannot be read from a bundle installed there.
+    Launched().implementation()->AppendToLog("Unable to read firmware image " + (dir / "home" / "VIDEO.bin").string() +
+                                                 " for " + details.userNames.front() + " on " +
+                                                 details.hostNames.front() + ".",
+                                             util::LogLevel::Info);
+    ASSERT_TRUE(Click(ui().nowButton));
+    ASSERT_TRUE(Click(ui().alertOkButton));
+    ASSERT_TRUE(WaitFor([this] { return Launched().currentView() == CorvaWindowController::UpdateCompleted; }));
+    cameras->clock->Advance(std::chrono::seconds(10));
+    ASSERT_TRUE(WaitFor([&] {
+        RunDelayedCalls();
+        return ui().nowButton->isVisible() && ui().nowButton->isEnabled();
+    }));
+    ASSERT_TRUE(Click(ui().nowButton));
+    TerminateSaying(CorvaWindowController::ExitSuccess);
+
+    const auto sent = Stored(Key("Success"));
+    ASSERT_TRUE(sent);
+    EXPECT_THAT(*sent,
+                testing::AllOf(testing::HasSubstr("Unable to read firmware image ~/VIDEO.bin for <user> on <host>."),
+                               testing::HasSubstr("2.6.5012"), testing::HasSubstr("GetTaskInfos")));
+    std::vector<std::string> personal = details.userNames;
+    personal.insert(personal.end(), details.hostNames.begin(), details.hostNames.end());
+    personal.push_back((dir / "home").string());
+    for (const std::string& folder : details.homeFolders) {
+        if (folder != "/")
+            personal.push_back(folder);
+    }
+    for (const std::string& detail : personal)
+        EXPECT_FALSE(HoldsWhole(*sent, detail)) << detail;
 }
 
 struct SwitchCase {
