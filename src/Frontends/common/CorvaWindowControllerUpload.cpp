@@ -47,8 +47,9 @@ void CorvaWindowController::showLogAsSent()
     ui.alertText->setPlainText(
         QStringLiteral("%1\n\n%2\n\n%3")
             .arg(uploadQuestion(), Text("LogAsSent"), text ? QString::fromStdString(*text) : Text("LogUnreadable")));
-    ui.alertShowButton->hide();
+    // The focus goes first, so that it does not pass through the text.
     ui.alertOkButton->setFocus(Qt::OtherFocusReason);
+    ui.alertShowButton->hide();
 }
 
 void CorvaWindowController::answerUploadQuestion(UploadSetting answer)
