@@ -276,12 +276,12 @@ The log of this run is kept on this computer at %2. You can change your answer a
         <translation>(The log cannot be read.)</translation>
     </message>
     <message id="UploadOption">
-        <source>Send this computer&apos;s update logs to Corvane when the window closes</source>
-        <translation>Send this computer&apos;s update logs to Corvane when the window closes</translation>
+        <source>Send update logs to Corvane when the window closes</source>
+        <translation>Send update logs to Corvane when the window closes</translation>
     </message>
     <message id="UploadOptionSetForTheMachine">
-        <source>%1 (set for every user of this computer by its administrator)</source>
-        <translation>%1 (set for every user of this computer by its administrator)</translation>
+        <source>Send update logs to Corvane (set by the administrator)</source>
+        <translation>Send update logs to Corvane (set by the administrator)</translation>
     </message>
     <message id="Retry">
         <source>Retry</source>

@@ -276,12 +276,12 @@ The log of this run is kept on this computer at %2. You can change your answer a
         <translation>（ログを読み込めません。）</translation>
     </message>
     <message id="UploadOption">
-        <source>Send this computer&apos;s update logs to Corvane when the window closes</source>
-        <translation>ウィンドウを閉じるときに、このコンピューターのアップデートのログを Corvane に送信する</translation>
+        <source>Send update logs to Corvane when the window closes</source>
+        <translation>閉じるときにアップデートのログを Corvane に送信する</translation>
     </message>
     <message id="UploadOptionSetForTheMachine">
-        <source>%1 (set for every user of this computer by its administrator)</source>
-        <translation>%1（管理者がこのコンピューターのすべてのユーザーに設定しています）</translation>
+        <source>Send update logs to Corvane (set by the administrator)</source>
+        <translation>アップデートのログを Corvane に送信する（管理者が設定）</translation>
     </message>
     <message id="Retry">
         <source>Retry</source>

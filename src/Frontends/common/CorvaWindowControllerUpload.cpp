@@ -93,8 +93,7 @@ void CorvaWindowController::showUploadOption(bool show)
     const UploadConsent& consent = uploadConsent();
     option->setChecked(consent.Effective() == UploadSetting::Always);
     option->setEnabled(!consent.SetForTheMachine());
-    option->setText(consent.SetForTheMachine() ? Text("UploadOptionSetForTheMachine").arg(Text("UploadOption"))
-                                               : Text("UploadOption"));
+    option->setText(Text(consent.SetForTheMachine() ? "UploadOptionSetForTheMachine" : "UploadOption"));
 }
 
 // A run without its log file has nothing to send; that is no failure of the

@@ -298,8 +298,7 @@ TEST_P(MachineSwitch, OverridesTheUsersAnswer)
     Follow(ui().currentVersionView, LinkIn(ui().currentVersionView, QString::fromStdString(T("Info"))));
     EXPECT_FALSE(ui().alertUploadOption->isEnabled());
     EXPECT_EQ(ui().alertUploadOption->isChecked(), c.sent);
-    EXPECT_EQ(ui().alertUploadOption->text(),
-              frontend::Text("UploadOptionSetForTheMachine").arg(frontend::Text("UploadOption")));
+    EXPECT_EQ(ui().alertUploadOption->text(), frontend::Text("UploadOptionSetForTheMachine"));
     ASSERT_TRUE(Click(ui().alertOkButton));
 
     ASSERT_TRUE(ChooseNever());
