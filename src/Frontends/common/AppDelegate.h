@@ -27,7 +27,8 @@ public:
     // shakes the window and refuses. Refuses too while the window asks
     // whether the run's log may be sent.
     bool applicationShouldTerminate();
-    // Hides the window, prints the exit-code string and uploads the log;
+    // Hides the window, prints the exit-code string and uploads the log when
+    // the machine's switch or the user's answer allows it;
     // returns the window's exit code. After a stop signal it only returns 1.
     int applicationWillTerminate();
     // A stop signal (SIGINT, SIGTERM, SIGHUP), on the main thread. While an
