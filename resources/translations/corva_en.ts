@@ -239,6 +239,50 @@
         <source>Close</source>
         <translation>Close</translation>
     </message>
+    <message id="UploadQuestionTitle">
+        <source>Send update logs?</source>
+        <translation>Send update logs?</translation>
+    </message>
+    <message id="UploadQuestion">
+        <source>May the update logs of this computer be sent to Corvane to help fix problems?
+
+If you agree, the log of each run goes to Corvane&apos;s log store (%1) when the window closes. It holds the camera&apos;s name and versions, the steps of the update and its errors, and an id of this computer that is not its machine id. Your user name, your home folder and the computer&apos;s name are left out.
+
+The log of this run is kept on this computer at %2. You can change your answer at any time in the Info panel.</source>
+        <translation>May the update logs of this computer be sent to Corvane to help fix problems?
+
+If you agree, the log of each run goes to Corvane&apos;s log store (%1) when the window closes. It holds the camera&apos;s name and versions, the steps of the update and its errors, and an id of this computer that is not its machine id. Your user name, your home folder and the computer&apos;s name are left out.
+
+The log of this run is kept on this computer at %2. You can change your answer at any time in the Info panel.</translation>
+    </message>
+    <message id="DontSend">
+        <source>Don&apos;t send</source>
+        <translation>Don&apos;t send</translation>
+    </message>
+    <message id="Send">
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message id="ShowLog">
+        <source>Show log</source>
+        <translation>Show log</translation>
+    </message>
+    <message id="LogAsSent">
+        <source>The log as it would be sent:</source>
+        <translation>The log as it would be sent:</translation>
+    </message>
+    <message id="LogUnreadable">
+        <source>(The log cannot be read.)</source>
+        <translation>(The log cannot be read.)</translation>
+    </message>
+    <message id="UploadOption">
+        <source>Send update logs to Corvane when the window closes</source>
+        <translation>Send update logs to Corvane when the window closes</translation>
+    </message>
+    <message id="UploadOptionSetForTheMachine">
+        <source>Send update logs to Corvane (set by the administrator)</source>
+        <translation>Send update logs to Corvane (set by the administrator)</translation>
+    </message>
     <message id="Retry">
         <source>Retry</source>
         <translation>Retry</translation>

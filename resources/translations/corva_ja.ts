@@ -239,6 +239,50 @@
         <source>Close</source>
         <translation>閉じる</translation>
     </message>
+    <message id="UploadQuestionTitle">
+        <source>Send update logs?</source>
+        <translation>アップデートのログを送信しますか？</translation>
+    </message>
+    <message id="UploadQuestion">
+        <source>May the update logs of this computer be sent to Corvane to help fix problems?
+
+If you agree, the log of each run goes to Corvane&apos;s log store (%1) when the window closes. It holds the camera&apos;s name and versions, the steps of the update and its errors, and an id of this computer that is not its machine id. Your user name, your home folder and the computer&apos;s name are left out.
+
+The log of this run is kept on this computer at %2. You can change your answer at any time in the Info panel.</source>
+        <translation>問題の解決に役立てるため、このコンピューターのアップデートのログを Corvane に送信してもよろしいですか？
+
+同意すると、ウィンドウを閉じるときに各実行のログが Corvane のログ保管場所（%1）に送信されます。ログにはカメラの名前とバージョン、アップデートの手順とエラー、およびマシン ID とは異なるこのコンピューターの ID が含まれます。ユーザー名、ホームフォルダー、コンピューター名は含まれません。
+
+今回の実行ログはこのコンピューターの %2 に保存されています。回答は「情報」パネルでいつでも変更できます。</translation>
+    </message>
+    <message id="DontSend">
+        <source>Don&apos;t send</source>
+        <translation>送信しない</translation>
+    </message>
+    <message id="Send">
+        <source>Send</source>
+        <translation>送信する</translation>
+    </message>
+    <message id="ShowLog">
+        <source>Show log</source>
+        <translation>ログを表示</translation>
+    </message>
+    <message id="LogAsSent">
+        <source>The log as it would be sent:</source>
+        <translation>送信されるログの内容：</translation>
+    </message>
+    <message id="LogUnreadable">
+        <source>(The log cannot be read.)</source>
+        <translation>（ログを読み込めません。）</translation>
+    </message>
+    <message id="UploadOption">
+        <source>Send update logs to Corvane when the window closes</source>
+        <translation>閉じるときにアップデートのログを Corvane に送信する</translation>
+    </message>
+    <message id="UploadOptionSetForTheMachine">
+        <source>Send update logs to Corvane (set by the administrator)</source>
+        <translation>アップデートのログを Corvane に送信する（管理者が設定）</translation>
+    </message>
     <message id="Retry">
         <source>Retry</source>
         <translation>再試行</translation>

@@ -2,8 +2,9 @@
 # Runs the Ansible rollout of contrib/ansible against this machine (local
 # connection) on emulated cameras, one per inventory host, each with its own
 # camera state and log folder from the inventory's environment variables:
-# an update of two outdated cameras, the same again (nothing to update), and
-# a batch whose first camera fails, which stops the rollout.
+# the switches it writes (plug-in prompt, debug-log upload), an update of
+# two outdated cameras, the same again (nothing to update), and a batch
+# whose first camera fails, which stops the rollout.
 #   tests/ansible/playbook-test.sh <package.deb | program>
 # A package is unpacked into a scratch root and its program is used there.
 set -uo pipefail
@@ -62,6 +63,7 @@ inventory() {
     corva_fwupdate_program: $program
     corva_fwupdate_results_dir: $results
     corva_fwupdate_prompt_conf: $work/etc/prompt.conf
+    corva_fwupdate_upload_conf: $work/etc/upload.conf
 EOF
   } >"$1"
 }
@@ -123,6 +125,10 @@ prompt_off() {
   [[ $said == "The prompt is turned off in $work/etc/prompt.conf." ]] || { echo "$said"; return 1; }
 }
 check "the role turns the plug-in prompt off" prompt_off
+upload_off() {
+  grep -qx 'upload = never' "$work/etc/upload.conf" || { cat "$work/etc/upload.conf"; return 1; }
+}
+check "the role turns the window's debug-log upload off" upload_off
 
 check "the first rollout updates both cameras" playbook "$work/first.yml"
 check "its summary shows each camera's versions before and after" summary_is "$(cat <<'EOF'

@@ -1,7 +1,8 @@
 """The window as a person meets it: real keys through a real display server
 (CORVA_DISPLAY_SERVER: x11 or wayland), the window read through the
-accessibility bus. Each page's Return and Escape, the licence, a whole
-update and a close refused while it runs."""
+accessibility bus. Each page's Return and Escape, the licence, the
+question about the log's upload, a whole update and a close refused while
+it runs."""
 
 import os
 import shutil
@@ -140,6 +141,41 @@ class Panels(WindowTest):
             self.press(key)
             self.wait_for_buttons(window, START_BUTTONS)
         self.assertEqual(window.updates_started(), 0)
+
+
+class UploadQuestion(WindowTest):
+    QUESTION = ["Don't send", "Send", "Show log"]
+
+    def test_escape_on_the_question_keeps_the_log_and_the_answer(self):
+        window = self.open(upload=None)
+        self.wait_for_buttons(window, START_BUTTONS)
+        self.press("ctrl+q")
+        self.wait_for_buttons(window, self.QUESTION)
+        self.assertTrue(window.panel_open())
+        self.assertEqual(window.focused(), ("push button", "Send"))
+        self.press("Escape")
+        self.assertEnds(window, 23)
+        self.assertIn("upload = never", window.upload_answer())
+        self.assertNotIn("Error sending debug log.", window.output())
+
+    def test_return_on_show_log_shows_it_and_return_then_sends(self):
+        window = self.open(upload=None)
+        self.wait_for_buttons(window, START_BUTTONS)
+        self.focus_on(window, "Never")
+        self.press("Return")
+        self.wait_for_buttons(window, ["Cancel", "Confirm"])
+        self.press("Return")
+        self.wait_for_buttons(window, self.QUESTION)
+        self.focus_on(window, "Show log")
+        self.press("Return")
+        self.wait_for_buttons(window, ["Don't send", "Send"])
+        self.assertEqual(window.focused(), ("push button", "Send"))
+        self.assertIsNone(window.upload_answer())
+        self.press("Return")
+        self.assertEnds(window, 3)
+        self.assertIn("upload = always", window.upload_answer())
+        # The test's store settings lead nowhere: the upload was tried.
+        self.assertIn("Error sending debug log.", window.output())
 
 
 class WholeUpdate(WindowTest):

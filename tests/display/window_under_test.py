@@ -15,10 +15,16 @@ def _atspi():
 
 
 class WindowUnderTest:
-    def __init__(self, session, program, profile="camera-outdated", time_scale="40", extra_env=None):
-        """extra_env: variables to set, or to remove (None)."""
+    def __init__(self, session, program, profile="camera-outdated", time_scale="40", extra_env=None,
+                 upload="never"):
+        """extra_env: variables to set, or to remove (None). upload: the
+        machine's upload switch, or None for none (the window asks)."""
         self.session = session
         self.work = tempfile.mkdtemp(prefix="run-", dir=session.dir)
+        upload_switch = os.path.join(self.work, "upload.conf")
+        if upload is not None:
+            with open(upload_switch, "w") as switch:
+                switch.write(f"upload = {upload}\n")
         env = dict(session.env)
         env.update({
             "CORVA_USB_BACKEND": "emulated",
@@ -28,7 +34,9 @@ class WindowUnderTest:
             "CORVA_LOCK_DIR": self.work,
             "CORVA_POWER_SUPPLY_DIR": os.path.join(self.work, "no-power-supplies"),
             "CORVA_UPLOAD_SETTINGS": os.path.join(self.work, "no-upload-settings.plist"),
+            "CORVA_UPLOAD_CONF": upload_switch,
             "XDG_STATE_HOME": os.path.join(self.work, "state"),
+            "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
             "LSAN_OPTIONS": "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp"),
             "LANGUAGE": "en",
             "LANG": "C.UTF-8",
@@ -152,6 +160,14 @@ class WindowUnderTest:
     def wait_for_end(self, timeout=60):
         self.process.wait(timeout=timeout)
         return self.process.returncode
+
+    def upload_answer(self):
+        """What the user's upload file holds; None without one."""
+        path = os.path.join(self.work, "config", "corva-fwupdate", "upload.conf")
+        if not os.path.exists(path):
+            return None
+        with open(path) as answer:
+            return answer.read()
 
     def updates_started(self):
         logs = os.path.join(self.work, "state", "CorvaneDFU")

@@ -54,6 +54,8 @@ bool AppDelegate::applicationShouldTerminate()
         corvaWindowController_->shakeWindow();
         return false;
     }
+    if (corvaWindowController_->askBeforeClosing())
+        return false;
     QCoreApplication::quit();
     return true;
 }

@@ -166,8 +166,9 @@ void CorvaWindow::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-// Enter confirms an open panel, Escape cancels it (or closes one that has
-// nothing to cancel); the wait panel takes no keys.
+// Enter presses the panel's focused button, or else confirms the panel;
+// Escape cancels it (or closes one that has nothing to cancel); the wait
+// panel takes no keys.
 bool CorvaWindow::HandlePanelKey(QKeyEvent* event)
 {
     if (ui_->waitPanel->isVisible())
@@ -177,8 +178,9 @@ bool CorvaWindow::HandlePanelKey(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape)
         return ClickIfUsable(ui_->alertCancelButton) || ClickIfUsable(ui_->alertOkButton);
     if (IsEnterKey(event)) {
-        if (focusWidget() == ui_->alertCancelButton)
-            return ClickIfUsable(ui_->alertCancelButton);
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            focused && focused != ui_->alertOkButton && ui_->alertPanel->isAncestorOf(focused))
+            return ClickIfUsable(focused);
         return ClickIfUsable(ui_->alertOkButton);
     }
     return false;

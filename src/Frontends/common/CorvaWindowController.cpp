@@ -1,14 +1,12 @@
 #include "Frontends/common/CorvaWindowController.h"
 
 #include "Frontends/common/CorvaWindow.h"
-#include "Frontends/common/DebugLogUpload.h"
 #include "Frontends/common/DelayedCalls.h"
 #include "Frontends/common/Models/CorvaDelegation.h"
 #include "Frontends/common/Models/CorvaImpl.h"
 #include "Frontends/common/NamedTimers.h"
 #include "Frontends/common/WindowLogFile.h"
 #include "platform/bundle/Bundle.h"
-#include "platform/log/SystemLog.h"
 
 #include <QDateTime>
 #include <QPropertyAnimation>
@@ -34,10 +32,11 @@ CorvaWindowController::CorvaWindowController()
 {
     progressReader_.setMaxThreadCount(1);
     window_->setCloseGuard([this] {
-        if (shouldCloseWindow())
-            return true;
-        shakeWindow();
-        return false;
+        if (!shouldCloseWindow()) {
+            shakeWindow();
+            return false;
+        }
+        return !askBeforeClosing();
     });
     awakeFromNib();
 }
@@ -166,17 +165,6 @@ void CorvaWindowController::shakeWindow()
     animation->setStartValue(origin);
     animation->setEndValue(origin);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-// A run without its log file has nothing to send; that is no failure of the
-// upload.
-bool CorvaWindowController::SendDebuglog() const
-{
-    if (implementation_ && !implementation_->HasLogFile()) {
-        platform::SystemLog("Debug log not sent: no log was written at " + logFile_.toStdString());
-        return true;
-    }
-    return frontend::SendDebuglog(logFile_, exitCode_, mappedVersion_);
 }
 
 void CorvaWindowController::doTerminateApp()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Frontends/common/UploadConsent.h"
 #include "Frontends/common/VersionMap.h"
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/Records.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -42,7 +44,7 @@ public:
         UpdateFailed = 6,
     };
     // The panels opened over the window.
-    enum AlertKind { Information = 1, ReleaseNotes = 2, Agreement = 3 };
+    enum AlertKind { Information = 1, ReleaseNotes = 2, Agreement = 3, UploadQuestion = 4 };
     // What a button does, carried by its "tag" property; a page button
     // changes its tag with its page.
     enum ButtonTag {
@@ -62,6 +64,9 @@ public:
         OneHourTag = 14, // page 3's delays
         OneDayTag = 15,
         OneWeekTag = 16,
+        SendLogTag = 17, // upload question: send, and end
+        DontSendLogTag = 18, // upload question: do not send, and end
+        ShowLogTag = 19, // upload question: show the log as sent
     };
     // The codes the application ends with.
     enum ExitCode {
@@ -96,7 +101,14 @@ public:
     bool shouldCloseWindow() const;
     // Half a second of the window's contents moving to and fro.
     void shakeWindow();
-    // Uploads the run's log; skipped (true) when no log file was written.
+    // Before the window's first close: asks whether the run's log may be
+    // sent, when it is up to the user and they have not answered yet. True
+    // when the question was opened, and the close is to wait for the answer;
+    // a second close goes on without one.
+    bool askBeforeClosing();
+    // Uploads the run's log when the machine's switch or the user's answer
+    // says so; else (true) says why not in the system log, as when no log
+    // file was written.
     bool SendDebuglog() const;
 
 signals:
@@ -148,6 +160,15 @@ private:
     void openAlertWindow(int kind);
     void closeAlertWindow();
     void openWaitWindow();
+
+    // The upload of the run's log: the question, and the Info panel's option.
+    void setupUploadOption();
+    void showUploadOption(bool show);
+    QString uploadQuestion() const;
+    void showLogAsSent();
+    void answerUploadQuestion(UploadSetting answer);
+    void keepUploadAnswer(UploadSetting answer);
+    const UploadConsent& uploadConsent() const;
     void onStopMirrorcastVersionQueryTimerFire();
 
     // The update and its progress.
@@ -197,6 +218,9 @@ private:
     bool webSupport_ = false;
     QString logFile_;
     QString mappedVersion_;
+    // Read when first needed; the user's answers change it.
+    mutable std::optional<UploadConsent> uploadConsent_;
+    bool uploadAsked_ = false;
     // The target version field: a version and the words appended to it.
     QString targetVersion_;
     QStringList targetVersionAppended_;

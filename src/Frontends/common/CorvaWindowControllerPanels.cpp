@@ -1,5 +1,6 @@
 // The buttons' actions, the links, and the panels opened over the window:
-// agreement, release notes, information and the wait panel.
+// agreement, release notes, information, the upload question and the wait
+// panel.
 #include "Frontends/common/CorvaWindowController.h"
 
 #include "Frontends/common/CorvaWindow.h"
@@ -82,6 +83,15 @@ void CorvaWindowController::handleButtonActions(int tag)
         closeAlertWindow();
         startUpdate();
         break;
+    case SendLogTag:
+        answerUploadQuestion(UploadSetting::Always);
+        break;
+    case DontSendLogTag:
+        answerUploadQuestion(UploadSetting::Never);
+        break;
+    case ShowLogTag:
+        showLogAsSent();
+        break;
     default:
         break;
     }
@@ -138,6 +148,8 @@ void CorvaWindowController::openAlertWindow(int kind)
     auto& ui = window_->ui();
     QString text;
     QString name;
+    ui.alertShowButton->hide();
+    showUploadOption(kind == Information);
     switch (kind) {
     case Information:
         name = Text("Info");
@@ -165,6 +177,18 @@ void CorvaWindowController::openAlertWindow(int kind)
             text = QStringLiteral("\n%1%2").arg(Text("ToContinueUpdating"), licence);
         break;
     }
+    case UploadQuestion:
+        name = Text("UploadQuestionTitle");
+        ui.alertCancelButton->show();
+        ui.alertCancelButton->setText(Text("DontSend"));
+        ui.alertCancelButton->setProperty("tag", DontSendLogTag);
+        ui.alertOkButton->setText(Text("Send"));
+        ui.alertOkButton->setProperty("tag", SendLogTag);
+        ui.alertShowButton->show();
+        ui.alertShowButton->setText(Text("ShowLog"));
+        ui.alertShowButton->setProperty("tag", ShowLogTag);
+        text = uploadQuestion();
+        break;
     default:
         return;
     }

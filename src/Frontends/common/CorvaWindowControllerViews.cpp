@@ -93,13 +93,15 @@ void CorvaWindowController::setupViews()
     ui.waitLabel->setText(Text("PleaseWait"));
     showLogFileNotice();
 
-    for (QPushButton* button : {ui.neverButton, ui.laterButton, ui.nowButton, ui.alertCancelButton, ui.alertOkButton})
+    for (QPushButton* button :
+         {ui.neverButton, ui.laterButton, ui.nowButton, ui.alertCancelButton, ui.alertOkButton, ui.alertShowButton})
         connect(button, &QPushButton::clicked, this,
                 [this, button] { handleButtonActions(button->property("tag").toInt()); });
     for (QLabel* label : {ui.currentVersionView, ui.updateNote})
         connect(label, &QLabel::linkActivated, this, &CorvaWindowController::handleLink);
 
     setupButtons();
+    setupUploadOption();
     setupAccessibility();
 }
 

@@ -1,11 +1,13 @@
 #include "Frontends/common/DebugLogUpload.h"
 
+#include "Frontends/common/LogRedaction.h"
 #include "analytic/AwsManager.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryFile>
 
 namespace corvane::frontend {
 
@@ -15,14 +17,14 @@ namespace {
 // readers with this text in its place.
 const QString kNoMappedVersion = QStringLiteral("(null)");
 
-bool UsesDevelopmentBucket()
+} // namespace
+
+const char* DebugLogBucket()
 {
     // The documents folder follows the user's XDG user-dirs settings.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo::exists(documents + QStringLiteral("/s3bucket.txt"));
+    return QFileInfo::exists(documents + QStringLiteral("/s3bucket.txt")) ? kDevelopmentLogBucket : kReleaseLogBucket;
 }
-
-} // namespace
 
 QString ExitStatusWord(int exitCode)
 {
@@ -59,14 +61,27 @@ DebugLogDestination DebugLogDestinationFor(const QString& logFile, int exitCode,
     const QString uploadName = QStringLiteral("MAC_%1_v%2_%3_%4").arg(node, version, status, fileName);
     const QStringList key{QStringLiteral("KITE"), status, field(1, 4), field(5, 2), field(7, 2),
                           field(11, 2),           node,   uploadName};
-    return {UsesDevelopmentBucket() ? kDevelopmentLogBucket : kReleaseLogBucket, key.join(u'/').toStdString()};
+    return {DebugLogBucket(), key.join(u'/').toStdString()};
+}
+
+std::optional<std::string> LogAsSent(const QString& logFile)
+{
+    QFile file(logFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return Redacted(file.readAll().toStdString(), PersonalDetails::OfThisProcess());
 }
 
 bool SendDebuglog(const QString& logFile, int exitCode, const QString& mappedVersion)
 {
+    const std::optional<std::string> text = LogAsSent(logFile);
+    // The copy sent is private to the user (0600) and goes with this call.
+    QTemporaryFile copy;
+    if (!text || !copy.open() || copy.write(text->data(), static_cast<qint64>(text->size())) < 0 || !copy.flush())
+        return false;
     const DebugLogDestination destination = DebugLogDestinationFor(logFile, exitCode, mappedVersion, GetNodeId());
     return analytic::AwsManager::SendFileToS3(destination.bucket, destination.key,
-                                              QFile::encodeName(logFile).toStdString(), kUploadWithin);
+                                              QFile::encodeName(copy.fileName()).toStdString(), kUploadWithin);
 }
 
 } // namespace corvane::frontend

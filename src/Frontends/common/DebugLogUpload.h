@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace corvane::frontend {
@@ -14,6 +15,9 @@ namespace corvane::frontend {
 // sends them to the development bucket instead.
 inline constexpr const char* kReleaseLogBucket = "corvane-dfu-debuglogs";
 inline constexpr const char* kDevelopmentLogBucket = "corvane-dfu-debuglogs-dev";
+
+// The release bucket, or the development one when the marker file is there.
+const char* DebugLogBucket();
 
 // "Success" (0), "Failure" (1), "NeverUpdate" (3), "UpdateLater1Hr" (21),
 // "UpdateLater1Day" (22), "UpdateLater1Week" (23), "Unknown" for any other
@@ -42,8 +46,12 @@ DebugLogDestination DebugLogDestinationFor(const QString& logFile, int exitCode,
 // closed by then and the prompt waits for its process.
 inline constexpr std::chrono::seconds kUploadWithin{5};
 
-// Uploads the log file to its destination for this machine within
-// kUploadWithin; true when the store took it.
+// The log file's text as it is sent: without the user's name, home folder and
+// host name (LogRedaction.h). Nothing when it cannot be read.
+std::optional<std::string> LogAsSent(const QString& logFile);
+
+// Uploads the log file as it is sent to its destination for this machine
+// within kUploadWithin; true when the store took it.
 bool SendDebuglog(const QString& logFile, int exitCode, const QString& mappedVersion);
 
 } // namespace corvane::frontend

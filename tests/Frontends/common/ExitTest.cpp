@@ -1,15 +1,11 @@
 // The end of the window face: the exit-code string on standard output, then
 // the run's log uploaded under its key, whatever the network does.
-#include "Frontends/common/WindowFixture.h"
+#include "Frontends/common/ExitFixture.h"
 
-#include "Frontends/common/AppDelegate.h"
 #include "Frontends/common/DebugLogUpload.h"
 #include "Frontends/common/WindowText.h"
-#include "analytic/AwsManager.h"
-#include "app/CorvaGenUtil.h"
 #include "support/LogText.h"
 #include "support/S3TestServer.h"
-#include "support/UploadSettings.h"
 
 #include <gmock/gmock.h>
 
@@ -23,52 +19,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using frontend::CorvaWindowController;
 
-std::string ExitCodeString(int code)
-{
-    return app::CorvaGenUtil::GenerateExitCodeString(code).toStdString();
-}
-
-// The store's object key for a run's log, as the bucket's readers expect it.
-std::string ExpectedKey(const std::string& logFile, const std::string& status, const std::string& version)
-{
-    const std::string name = fs::path(logFile).filename().string();
-    const std::string stamp = name.substr(name.rfind('_') + 1);
-    const std::string node = frontend::GetNodeId().toStdString();
-    return "KITE/" + status + "/" + stamp.substr(0, 4) + "/" + stamp.substr(4, 2) + "/" + stamp.substr(6, 2) + "/" +
-           stamp.substr(10, 2) + "/" + node + "/MAC_" + node + "_v" + version + "_" + status + "_" + name;
-}
-
-class Exit : public WindowTest {
+// A deployment that agreed to the upload: the store gets every run's log.
+class Exit : public ExitTest {
 protected:
-    Exit() { UseEndpoint(""); }
-
-    // The test store's settings, with the endpoint of the store to reach.
-    void UseEndpoint(const std::string& url) { UploadSettings::ForEndpoint(url).Use(env, dir); }
-
-    void Launch(const std::string& profile)
-    {
-        Open(profile);
-        delegate.applicationDidFinishLaunching();
-        ProcessEvents();
-    }
-
-    CorvaWindowController& Launched() { return *delegate.corvaWindowController(); }
-
-    // What the end of the application prints, and its exit code.
-    std::pair<std::string, int> Terminate()
-    {
-        testing::internal::CaptureStdout();
-        const int code = delegate.applicationWillTerminate();
-        return {testing::internal::GetCapturedStdout(), code};
-    }
-
-    const TestBundle bundle{Resources{
-        {"versionMap.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>)" +
-                                 frontend::CameraProductIdText().toStdString() +
-                                 R"(_ca_2.6.5012</key><dict><key>Version</key><string>7.0</string></dict></dict></plist>
-)"}}};
-    frontend::AppDelegate delegate;
+    Exit() { dir.Write("upload.conf", "upload = always\n"); }
 };
 
 TEST_F(Exit, SuccessfulUpdatePrintsZeroAndUploadsTheLogUnderItsKey)
@@ -96,12 +50,9 @@ TEST_F(Exit, SuccessfulUpdatePrintsZeroAndUploadsTheLogUnderItsKey)
     const std::string logFile = Launched().logFile().toStdString();
     EXPECT_TRUE(fs::path(logFile).filename().string().starts_with("corva-fwupdate_"));
     const std::string key = ExpectedKey(logFile, "Success", "7.0");
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir.Path());
-    const bool downloaded = analytic::AwsManager::DownLoadFileFromS3(frontend::kReleaseLogBucket, key);
-    fs::current_path(previous);
-    ASSERT_TRUE(downloaded) << key;
-    EXPECT_EQ(ReadFile((dir / fs::path(key).filename().string()).string()), ReadFile(logFile));
+    const auto stored = Stored(key);
+    ASSERT_TRUE(stored) << key;
+    EXPECT_EQ(*stored, frontend::LogAsSent(QString::fromStdString(logFile)));
 }
 
 TEST_F(Exit, UnreachableStoreIsReportedAndTheCodeStays)

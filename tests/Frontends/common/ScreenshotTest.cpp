@@ -174,6 +174,23 @@ TEST_P(Screenshots, WithoutALogFile)
     Capture("1-start-without-log");
 }
 
+TEST_P(Screenshots, OfTheQuestionBeforeTheLogIsSentAndTheAnswerInTheInformationPanel)
+{
+    std::filesystem::remove(MachineUploadSwitch());
+    Open("camera-outdated");
+    auto& ui = Ui();
+    Follow(ui.currentVersionView, LinkIn(ui.currentVersionView));
+    ASSERT_TRUE(ui.alertUploadOption->isVisible());
+    Capture("panel-information-upload");
+    ASSERT_TRUE(Click(ui.alertOkButton));
+
+    EXPECT_FALSE(Window().close());
+    ASSERT_TRUE(ui.alertShowButton->isVisible());
+    Capture("panel-upload-question");
+    ASSERT_TRUE(Click(ui.alertShowButton));
+    Capture("panel-upload-question-log");
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, testing::Values(Language::English, Language::Japanese),
                          [](const testing::TestParamInfo<Language>& info) {
                              return info.param == Language::Japanese ? "Japanese" : "English";

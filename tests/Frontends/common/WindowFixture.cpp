@@ -223,6 +223,7 @@ WindowWidgets::WindowWidgets(const QWidget& window)
       CORVA_FIND(QProgressBar, currentProgressBar), CORVA_FIND(QProgressBar, totalProgressBar),
       CORVA_FIND(QWidget, pageButtons), CORVA_FIND(QPushButton, neverButton), CORVA_FIND(QPushButton, laterButton),
       CORVA_FIND(QPushButton, nowButton), CORVA_FIND(QWidget, alertPanel), CORVA_FIND(QTextBrowser, alertText),
+      CORVA_FIND(QCheckBox, alertUploadOption), CORVA_FIND(QPushButton, alertShowButton),
       CORVA_FIND(QPushButton, alertCancelButton), CORVA_FIND(QPushButton, alertOkButton),
       CORVA_FIND(QWidget, waitPanel), CORVA_FIND(QProgressBar, waitProgress)
 {
@@ -238,6 +239,8 @@ WindowTest::WindowTest()
     env.Set("HOME", (dir / "home").string());
     env.Set("XDG_DOCUMENTS_DIR", (dir / "home" / "Documents").string());
     env.Set("CORVA_POWER_SUPPLY_DIR", (dir / "no-power-supplies").string());
+    env.Set("XDG_CONFIG_HOME", (dir / "config").string());
+    env.Set("CORVA_UPLOAD_CONF", dir.Write("upload.conf", "upload = never\n").string());
 }
 
 WindowTest::~WindowTest()

@@ -8,6 +8,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -89,6 +90,8 @@ struct WindowWidgets {
     QPushButton* nowButton;
     QWidget* alertPanel;
     QTextBrowser* alertText;
+    QCheckBox* alertUploadOption;
+    QPushButton* alertShowButton;
     QPushButton* alertCancelButton;
     QPushButton* alertOkButton;
     QWidget* waitPanel;
@@ -98,6 +101,8 @@ struct WindowWidgets {
 // The window controller on the emulated cameras, on a virtual clock that the
 // test can hold the update worker on; the log folder, documents and power
 // supplies in a private folder; English texts unless the test says otherwise.
+// The machine's upload switch says "never" unless the test writes another
+// (MachineUploadSwitch), so that a close ends the window at once.
 class WindowTest : public testing::Test {
 protected:
     WindowTest();
@@ -128,6 +133,10 @@ protected:
     void StartUpdate(bool hold = false);
     // Lets a held worker go and waits for the result page.
     void FinishUpdate();
+
+    // The machine's upload switch file (CORVA_UPLOAD_CONF), in the test's
+    // folder; the user's answer is kept under dir/config.
+    std::filesystem::path MachineUploadSwitch() const { return dir / "upload.conf"; }
 
     // The host runs on a discharging battery below the updater's threshold.
     void UseLowBattery();
