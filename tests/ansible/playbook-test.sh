@@ -41,6 +41,7 @@ host() {
         CORVA_EMULATED_STATE: $3/camera.json
         CORVA_TIME_SCALE: "50"
         CORVA_LOG_DIR: $3/log
+        CORVA_HISTORY_DIR: $3/history
         XDG_STATE_HOME: $3/state
         XDG_RUNTIME_DIR: $3/runtime
         CORVA_POWER_SUPPLY_DIR: $3/no-power-supplies

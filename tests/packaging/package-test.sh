@@ -59,7 +59,7 @@ dependencies() {
 run_program_named() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u CORVA_BUNDLE_DIR \
     CORVA_USB_BACKEND=emulated CORVA_EMULATED_CAMERA=camera-outdated \
-    CORVA_EMULATED_STATE="$work/camera.json" CORVA_LOG_DIR="$work/log" "$@"
+    CORVA_EMULATED_STATE="$work/camera.json" CORVA_LOG_DIR="$work/log" CORVA_HISTORY_DIR="$work/history" "$@"
 }
 
 run_program() {

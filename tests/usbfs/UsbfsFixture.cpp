@@ -15,6 +15,8 @@ namespace corvane::test {
 void UsbfsTest::SetUp()
 {
     environment.Set("CORVA_LOCK_DIR", runtime.Path().string());
+    // The programs a test runs keep their history with the test.
+    environment.Set("CORVA_HISTORY_DIR", (runtime.Path() / "history").string());
     clockScope = std::make_unique<platform::ScopedClock>(clock);
     testbed = std::make_unique<UsbfsTestbed>();
     if (!testbed->Active())

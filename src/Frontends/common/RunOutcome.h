@@ -18,7 +18,7 @@ inline constexpr int kErrorSetupFailed = 304;
 inline constexpr int kErrorOutputFailed = 305;
 // A refusal or failure that the updater gave no code for; its log says why.
 inline constexpr int kErrorUpdateFailed = 306;
-inline constexpr int kErrorUsage = 307;
+inline constexpr int kErrorUsage = 308;
 
 // Why a console run ended as it did.
 enum class RunReason {

@@ -2,12 +2,12 @@
 
 #include "Frontends/common/ConsoleLogger.h"
 #include "Frontends/common/ConsoleOutput.h"
+#include "Frontends/common/JournalLogger.h"
 #include "Frontends/common/UpdateInterruption.h"
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/ResourceImageProvider.h"
 #include "fwupdate/UpdateDue.h"
 #include "platform/clock/Clock.h"
-#include "platform/usb/UsbHost.h"
 #include "util/TextFileLogProvider.h"
 
 #include <algorithm>
@@ -88,6 +88,7 @@ struct cliwrapper::Impl {
     std::string build;
     std::unique_ptr<IUpdateController> controller;
     std::shared_ptr<ConsoleLogger> consoleLogger;
+    bool toJournal = false;
     // Also read by the thread that watches for stop signals.
     std::atomic<util::ILogger*> logger{nullptr};
     CliEngine engine;
@@ -126,6 +127,11 @@ cliwrapper::~cliwrapper()
     impl_->controller.reset();
 }
 
+void cliwrapper::AlsoLogToJournal()
+{
+    impl_->toJournal = true;
+}
+
 bool cliwrapper::Initialize()
 {
     Impl& d = *impl_;
@@ -145,6 +151,8 @@ bool cliwrapper::Initialize()
     }
     d.consoleLogger = std::make_shared<ConsoleLogger>(static_cast<int>(LogLevel::Info));
     logger->AddLogProvider(d.consoleLogger);
+    if (d.toJournal)
+        logger->AddLogProvider(std::make_shared<JournalLogger>(static_cast<int>(LogLevel::Info)));
     try {
         const auto fileSink = CreateFileSink(d.logFile);
         d.logFilePath = fileSink->GetFileName();
@@ -162,12 +170,6 @@ bool cliwrapper::Initialize()
     if (!d.engine.registerBackend(*d.controller)) {
         d.Log("ERROR: Unable to register backend.\n", LogLevel::Info);
         return false;
-    }
-    if (const auto host = platform::usb::Host()) {
-        if (const auto failure = host->SetupFailure()) {
-            d.Log("ERROR: " + *failure, LogLevel::Info);
-            return false;
-        }
     }
     return true;
 }

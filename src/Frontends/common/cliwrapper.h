@@ -91,6 +91,8 @@ public:
     // One informational log line; on the console alone when initialisation
     // stopped before there was a logger.
     void Log(std::string text);
+    // Before Initialize: the console's lines go to the system journal too.
+    void AlsoLogToJournal();
     // A stop signal, from the thread that watches for them: while the update
     // runs the first one is logged and the update goes on, a second one ends
     // the process with 1; otherwise the first one does (see

@@ -46,7 +46,7 @@ TEST_F(CommandLineUsage, AMistypedConsoleCommandLineRunsNothingAndSaysWhy)
         }
         const auto document = Document(run);
         EXPECT_EQ(document["outcome"]["reason"], "usageError") << arguments;
-        EXPECT_EQ(document["outcome"]["errorCode"], 307) << arguments;
+        EXPECT_EQ(document["outcome"]["errorCode"], 308) << arguments;
         EXPECT_EQ(document["outcome"]["exitStatus"], 1) << arguments;
         EXPECT_THAT(document["tasks"], IsEmpty()) << arguments;
     }

@@ -29,6 +29,7 @@ protected:
             {"CORVA_EMULATED_STATE", (dir / "camera-state.json").string()},
             {"CORVA_TIME_SCALE", "50"},
             {"CORVA_LOG_DIR", (dir / "log").string()},
+            {"CORVA_HISTORY_DIR", (dir / "history").string()},
             {"XDG_STATE_HOME", (dir / "state").string()},
             {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
             {"CORVA_POWER_SUPPLY_DIR", (dir / "no-power-supplies").string()},
