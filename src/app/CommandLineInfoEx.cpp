@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -13,12 +14,15 @@ struct OptionSpec {
     const char* longName;
     const char* usage;
     const char* glossary;
+    // The option's value, for one that takes a value.
+    const char* valueName = nullptr;
 };
 
 // In the order of the usage text. "versioninfo" has no short form although
 // its usage fragment shows one: "-v" is not accepted. "json" came later and
 // keeps out of the usage text, which fleet tools may already read; the
-// syntax summary and the manual page show it.
+// syntax summary and the manual page show it, as they show the options that
+// came after it.
 constexpr OptionSpec kOptions[] = {
     {nullptr, "silentupdate", " --silentupdate", "run the unattended update in the console"},
     {"f", "force", " -f [--force]", "with --silentupdate, enable every task whose versions are known"},
@@ -26,6 +30,8 @@ constexpr OptionSpec kOptions[] = {
     {nullptr, "versioninfo", " -v [--versioninfo]", "list the tasks with their versions"},
     {"h", "help", " -h [--help]", "show the usage text"},
     {nullptr, "json", "", "with --versioninfo or --silentupdate, end with a JSON document on standard output"},
+    {nullptr, "camera", "", "only the camera at this USB place (usb-1-4.2) or with this serial number", "PLACE|serial"},
+    {nullptr, "all-cameras", "", "with --versioninfo or --silentupdate, every camera attached, side by side"},
 };
 constexpr int kOptionCount = static_cast<int>(std::size(kOptions));
 constexpr int kHelpOption = 4;
@@ -38,8 +44,14 @@ public:
     OptionTable()
     {
         for (int i = 0; i < kOptionCount; ++i) {
-            literals_[i] = arg_lit0(kOptions[i].shortName, kOptions[i].longName, kOptions[i].glossary);
-            entries_[i] = literals_[i];
+            const OptionSpec& option = kOptions[i];
+            if (option.valueName) {
+                values_[i] = arg_str0(option.shortName, option.longName, option.valueName, option.glossary);
+                entries_[i] = values_[i];
+            } else {
+                literals_[i] = arg_lit0(option.shortName, option.longName, option.glossary);
+                entries_[i] = literals_[i];
+            }
         }
         entries_[kOptionCount] = arg_end(kMaxErrors);
     }
@@ -50,10 +62,16 @@ public:
     bool Complete() { return arg_nullcheck(entries_) == 0; }
     int Parse(int argc, char* argv[]) { return arg_parse(argc, argv, entries_); }
     void PrintSyntax() { arg_print_syntax(stdout, entries_, "\n"); }
-    int Count(int option) const { return literals_[option]->count; }
+    int Count(int option) const { return values_[option] ? values_[option]->count : literals_[option]->count; }
+    // The value given to an option that takes one; empty for the others.
+    std::string Value(int option) const
+    {
+        return values_[option] && values_[option]->count > 0 ? values_[option]->sval[0] : "";
+    }
 
 private:
     arg_lit* literals_[kOptionCount] = {};
+    arg_str* values_[kOptionCount] = {};
     void* entries_[kOptionCount + 1] = {};
 };
 
@@ -70,7 +88,7 @@ bool CCommandLineInfoEx::ParseParam(int argc, char* argv[])
     }
     for (int i = 0; i < kOptionCount; ++i) {
         if (i != kHelpOption && table.Count(i) > 0)
-            options_[kOptions[i].longName] = "";
+            options_[kOptions[i].longName] = table.Value(i);
     }
     if (table.Count(kHelpOption) > 0) {
         std::string usage = argc > 0 && argv[0] ? argv[0] : "";

@@ -4,7 +4,8 @@
 #include <string>
 
 // The options of the command line, by long name. A literal option that was
-// given maps to an empty value; "help" maps to the usage text. A command line
+// given maps to an empty value, "camera" to the value given; "help" maps to
+// the usage text. A command line
 // that does not parse leaves the store empty.
 class CCommandLineInfoEx {
 public:

@@ -1,3 +1,4 @@
+#include "Frontends/common/CameraChoice.h"
 #include "Frontends/common/ConsoleRun.h"
 #include "Frontends/common/WindowFace.h"
 #include "app/CommandLineInfoEx.h"
@@ -7,9 +8,12 @@
 #include "platform/files/StandardStreams.h"
 #include "platform/memory/LargeBlocks.h"
 #include "platform/signals/StopSignals.h"
+#include "platform/usb/PlaceHost.h"
 #include "platform/usb/UsbHost.h"
 
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -60,6 +64,17 @@ int main(int argc, char* argv[])
     const bool silentUpdate = options.GetOption("silentupdate");
     const bool force = options.GetOption("force");
     const bool versionInfo = options.GetOption("versioninfo");
+    std::string camera;
+    const bool cameraChosen = options.GetOption("camera", camera);
+    const bool allCameras = options.GetOption("all-cameras");
+    if (cameraChosen && allCameras) {
+        std::cerr << "--camera and --all-cameras cannot be given together.\n";
+        return 1;
+    }
+    if (allCameras && !silentUpdate && !versionInfo) {
+        std::cerr << "--all-cameras works with --versioninfo or --silentupdate; the window updates one camera.\n";
+        return 1;
+    }
 
     // Before any thread starts, so that no thread takes them with their
     // default action, which would end the process in the middle of a write.
@@ -72,6 +87,18 @@ int main(int argc, char* argv[])
                          "--versioninfo to list its firmware versions, from the console.\n";
             return 1;
         }
+        // The window on the chosen camera sees it alone, as if no other
+        // were attached; one plugged in again at its place comes back.
+        std::optional<platform::usb::ScopedHost> chosenCamera;
+        if (cameraChosen) {
+            const auto choice = fwupdate::clifrontend::ChooseNamedCamera(camera);
+            if (!choice.camera) {
+                std::cerr << choice.problem << "\n";
+                return 1;
+            }
+            chosenCamera.emplace(
+                std::make_shared<platform::usb::PlaceHost>(platform::usb::Host(), choice.camera->locationId));
+        }
         return frontend::CorvaApplicationMain(argc, argv);
     }
 
@@ -81,6 +108,9 @@ int main(int argc, char* argv[])
     run.listingOnly = versionInfo;
     run.force = force;
     run.json = options.GetOption("json");
+    if (cameraChosen)
+        run.camera = camera;
+    run.allCameras = allCameras;
     run.streams = streams;
     return fwupdate::clifrontend::RunConsole(run);
 }

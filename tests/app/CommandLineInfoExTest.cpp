@@ -11,9 +11,11 @@ namespace {
 const std::string kProgram = "/opt/corva/bin/corva-fwupdate";
 // The option library's syntax summary groups the short forms; the usage text
 // leaves out --json.
-const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json]\n";
+const std::string kSyntax =
+    " [-fsh] [--silentupdate] [--versioninfo] [--json] [--camera=PLACE|serial] [--all-cameras]\n";
 const std::string kUsage = kProgram + " --silentupdate -f [--force] -s [--stress] -v [--versioninfo] -h [--help]";
-const char* const kNames[] = {"silentupdate", "force", "stress", "versioninfo", "help", "json"};
+const char* const kNames[] = {"silentupdate", "force", "stress", "versioninfo",
+                              "help",         "json",  "camera", "all-cameras"};
 
 struct Case {
     std::vector<std::string> arguments;
@@ -61,16 +63,21 @@ TEST_P(CommandLineInfoExTest, Parses)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, CommandLineInfoExTest,
-    testing::Values(Case{{}, true, "", {}}, Case{{"-h"}, true, kSyntax, {{"help", kUsage}}},
-                    Case{{"--help", "--force"}, true, kSyntax, {{"help", kUsage}, {"force", ""}}},
-                    Case{{"-h", "--bogus"}, false, kSyntax, {}}, Case{{"-v"}, false, kSyntax, {}},
-                    Case{{"-f", "-f"}, false, kSyntax, {}}, Case{{"-f", "--force"}, false, kSyntax, {}},
-                    Case{{"--force", "-s"}, true, "", {{"force", ""}, {"stress", ""}}},
-                    Case{{"--silentupdate", "--versioninfo"}, true, "", {{"silentupdate", ""}, {"versioninfo", ""}}},
-                    Case{{"-fs"}, true, "", {{"force", ""}, {"stress", ""}}},
-                    Case{{"--silentupdate", "--json"}, true, "", {{"silentupdate", ""}, {"json", ""}}},
-                    Case{{"--json", "--json"}, false, kSyntax, {}}, Case{{"update"}, false, kSyntax, {}},
-                    // Long names may be shortened while they stay unambiguous.
-                    Case{{"--silent"}, true, "", {{"silentupdate", ""}}}, Case{{"--s"}, false, kSyntax, {}}));
+    testing::Values(
+        Case{{}, true, "", {}}, Case{{"-h"}, true, kSyntax, {{"help", kUsage}}},
+        Case{{"--help", "--force"}, true, kSyntax, {{"help", kUsage}, {"force", ""}}},
+        Case{{"-h", "--bogus"}, false, kSyntax, {}}, Case{{"-v"}, false, kSyntax, {}},
+        Case{{"-f", "-f"}, false, kSyntax, {}}, Case{{"-f", "--force"}, false, kSyntax, {}},
+        Case{{"--force", "-s"}, true, "", {{"force", ""}, {"stress", ""}}},
+        Case{{"--silentupdate", "--versioninfo"}, true, "", {{"silentupdate", ""}, {"versioninfo", ""}}},
+        Case{{"-fs"}, true, "", {{"force", ""}, {"stress", ""}}},
+        Case{{"--silentupdate", "--json"}, true, "", {{"silentupdate", ""}, {"json", ""}}},
+        Case{{"--json", "--json"}, false, kSyntax, {}}, Case{{"update"}, false, kSyntax, {}},
+        Case{{"--versioninfo", "--camera", "usb-1-4.2"}, true, "", {{"versioninfo", ""}, {"camera", "usb-1-4.2"}}},
+        Case{{"--camera=CV0000000002"}, true, "", {{"camera", "CV0000000002"}}}, Case{{"--camera"}, false, kSyntax, {}},
+        Case{{"--camera", "usb-1-2", "--camera", "usb-1-3"}, false, kSyntax, {}},
+        Case{{"--silentupdate", "--all-cameras"}, true, "", {{"silentupdate", ""}, {"all-cameras", ""}}},
+        // Long names may be shortened while they stay unambiguous.
+        Case{{"--silent"}, true, "", {{"silentupdate", ""}}}, Case{{"--s"}, false, kSyntax, {}}));
 
 } // namespace

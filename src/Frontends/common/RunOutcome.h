@@ -18,6 +18,7 @@ inline constexpr int kErrorSetupFailed = 304;
 inline constexpr int kErrorOutputFailed = 305;
 // A refusal or failure that the updater gave no code for; its log says why.
 inline constexpr int kErrorUpdateFailed = 306;
+inline constexpr int kErrorUnknownCamera = 307;
 
 // Why a console run ended as it did.
 enum class RunReason {
@@ -37,6 +38,8 @@ enum class RunReason {
     // time, or came back without the image's version.
     CameraNotBack,
     NotVerified,
+    // --camera named no camera attached, or more than one.
+    UnknownCamera,
 };
 
 struct RunOutcome {
@@ -51,7 +54,8 @@ struct RunFacts {
     bool listingOnly = false;
     std::vector<TaskListing> tasks;
     // Set when the run stopped before the update: the updater could not be
-    // set up, another updater holds the camera, or its lock is unusable.
+    // set up, another updater holds the camera, its lock is unusable, or
+    // --camera named no single camera.
     std::optional<RunReason> stoppedBy;
     // The update's end; absent for a listing or a run stopped before it.
     std::optional<UpdateEnd> update;
@@ -65,6 +69,12 @@ struct RunFacts {
 // every camera read and current; a listing ends 0 there). 1: anything that
 // should have been done and was not, also when other tasks ran.
 RunOutcome DecideOutcome(const RunFacts& facts);
+
+// What a run on every camera (--all-cameras) ends with, from each camera's
+// outcome: the first camera's that ended with 1; otherwise 2 when there was
+// no camera or nothing to do on any, 0 when each camera is current (or, for
+// a listing, was read).
+RunOutcome SumOutcomes(const std::vector<RunOutcome>& cameras, bool listingOnly, bool consoleFailed);
 
 // "updated", "upToDate", ... as the --json document names reasons.
 const char* ReasonName(RunReason reason);
