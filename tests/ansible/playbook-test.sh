@@ -143,7 +143,7 @@ camera-b  CV0000000002  2.6.5012 -> 2.6.5012  1.6 -> 1.6  nothing to update
 EOF
 )"
 check "no host counts as changed" recap_is camera-b 0 0
-check "the log of the second run is fetched alone" log_of camera-b "Warning: usb-1-1: No enabled tasks. Nothing to do."
+check "the log of the second run is fetched alone" log_of camera-b "Warning: usb-1-2: No enabled tasks. Nothing to do."
 
 inventory "$work/failing.yml" finalize-failed camera-outdated failing
 failing_rollout() {
