@@ -54,6 +54,7 @@ EOF
 at_1ms "$profiles/camera-outdated.json" "$work/blank-1ms.json"
 at_1ms "$profiles/camera-outdated.json" "$work/blank-every-byte-1ms.json" '{"eepromUnreadableOnce": [0]}'
 at_1ms "$profiles/camera-minor-revision.json" "$work/minor-1ms.json"
+at_1ms "$profiles/three-cameras.json" "$work/three-1ms.json"
 
 # A copy of the bundle whose firmware image is 16 MiB.
 big=$work/bundle-16MiB
@@ -65,14 +66,16 @@ trailer='VERSIONMAGIC<2.6.9999'
 (cd "$big/Resources" && "$bin/corva-make-images" digests SHA256SUMS VIDEO.bin EEPROM.bin)
 
 # One unattended update in a fresh camera state: wall, CPU (user + system) and
-# peak resident memory of the process, as JSON in $work/<name>.run.json.
+# peak resident memory of the process, as JSON in $work/<name>.run.json. More
+# options follow --silentupdate.
 run_update() {
   local name=$1 profile=$2 scale=$3 bundle_dir=$4
+  shift 4
   mkdir -p "$work/$name"
   env CORVA_USB_BACKEND=emulated CORVA_EMULATED_CAMERA="$profile" \
     CORVA_EMULATED_STATE="$work/$name/camera.json" CORVA_TIME_SCALE="$scale" CORVA_BUNDLE_DIR="$bundle_dir" \
     CORVA_LOG_DIR="$work/$name/log" CORVA_POWER_SUPPLY_DIR="$work/no-power-supplies" \
-    python3 - "$work/$name.run.json" "$bin/corva-fwupdate" --silentupdate <<'EOF'
+    python3 - "$work/$name.run.json" "$bin/corva-fwupdate" --silentupdate "$@" <<'EOF'
 import json, resource, subprocess, sys, time
 start = time.monotonic()
 status = subprocess.run(sys.argv[2:], stdout=subprocess.DEVNULL).returncode
@@ -82,8 +85,9 @@ json.dump({"status": status, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_
            "peak_rss_MiB": usage.ru_maxrss / 1024}, open(sys.argv[1], "w"))
 EOF
 }
-echo "Whole updates in real time (about a minute and a half) ..."
+echo "Whole updates in real time (about two minutes) ..."
 run_update blank "$work/blank-1ms.json" 1 "$bundle"
+run_update three "$work/three-1ms.json" 1 "$bundle" --all-cameras
 run_update blank-every-byte "$work/blank-every-byte-1ms.json" 1 "$bundle"
 run_update minor "$work/minor-1ms.json" 1 "$bundle"
 run_update baseline camera-outdated 1000 "$bundle"
@@ -118,6 +122,7 @@ floors = {camera: whole[f"BM_ProtocolFloor/{camera}/iterations:1"]
 real = {camera: run(name) for camera, name in
         (("blank", "blank"), ("blank_every_byte", "blank-every-byte"), ("minor", "minor"))}
 baseline, big = run("baseline"), run("image-16MiB")
+three = run("three")
 
 # Each floor was counted on the same update replayed on the virtual clock: the
 # run's log must show the same images, both tasks and as many EEPROM bytes
@@ -180,6 +185,9 @@ blank = real["blank"]
 row("blank EEPROM: whole update, 1 ms latency", f"{blank['wall_s']:.3f} s", "<= 1.02 x floor",
     f"{blank['wall_s'] / blank_floor:.4f}")
 unread = real["blank_every_byte"]
+row("three cameras side by side (--all-cameras), 1 ms latency",
+    f"{three['wall_s']:.3f} s (one camera: {blank['wall_s']:.3f} s)",
+    "<= 1.15 x one camera", f"{three['wall_s'] / blank['wall_s']:.4f}")
 row("blank EEPROM: whole update, every byte written unread", f"{unread['wall_s']:.3f} s")
 row("  blank EEPROM, read first over written unread", "", "<= 1.05",
     f"{blank['wall_s'] / unread['wall_s']:.4f}")

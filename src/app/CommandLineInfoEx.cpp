@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -15,6 +16,8 @@ struct OptionSpec {
     const char* longName;
     const char* usage;
     const char* glossary;
+    // The option's value, for one that takes a value.
+    const char* valueName = nullptr;
 };
 
 // In the order of the usage text, whose start fleet tools may already read;
@@ -29,6 +32,10 @@ constexpr OptionSpec kOptions[] = {
      "with --versioninfo, --silentupdate or --history, end with a JSON document on standard output"},
     {nullptr, "history", " [--history]", "list the updates made on this machine"},
     {nullptr, "version", " [--version]", "show the program's version"},
+    {nullptr, "camera", " [--camera PLACE|serial]",
+     "only the camera at this USB place (usb-1-4.2) or with this serial number", "PLACE|serial"},
+    {nullptr, "all-cameras", " [--all-cameras]",
+     "with --versioninfo or --silentupdate, every camera attached, side by side"},
 };
 constexpr int kOptionCount = static_cast<int>(std::size(kOptions));
 constexpr int kHelpOption = 4;
@@ -41,8 +48,14 @@ public:
     OptionTable()
     {
         for (int i = 0; i < kOptionCount; ++i) {
-            literals_[i] = arg_lit0(kOptions[i].shortName, kOptions[i].longName, kOptions[i].glossary);
-            entries_[i] = literals_[i];
+            const OptionSpec& option = kOptions[i];
+            if (option.valueName) {
+                values_[i] = arg_str0(option.shortName, option.longName, option.valueName, option.glossary);
+                entries_[i] = values_[i];
+            } else {
+                literals_[i] = arg_lit0(option.shortName, option.longName, option.glossary);
+                entries_[i] = literals_[i];
+            }
         }
         entries_[kOptionCount] = arg_end(kMaxErrors);
     }
@@ -54,12 +67,18 @@ public:
     int Parse(int argc, char* argv[]) { return arg_parse(argc, argv, entries_); }
     void PrintSyntax(FILE* out) { arg_print_syntax(out, entries_, "\n"); }
     void PrintErrors(FILE* out, const char* program) { arg_print_errors(out, end(), program); }
-    int Count(int option) const { return literals_[option]->count; }
+    int Count(int option) const { return values_[option] ? values_[option]->count : literals_[option]->count; }
+    // The value given to an option that takes one; empty for the others.
+    std::string Value(int option) const
+    {
+        return values_[option] && values_[option]->count > 0 ? values_[option]->sval[0] : "";
+    }
 
 private:
     struct arg_end* end() { return static_cast<struct arg_end*>(entries_[kOptionCount]); }
 
     arg_lit* literals_[kOptionCount] = {};
+    arg_str* values_[kOptionCount] = {};
     void* entries_[kOptionCount + 1] = {};
 };
 
@@ -145,7 +164,7 @@ bool CCommandLineInfoEx::ParseParam(int argc, char* argv[])
     }
     for (int i = 0; i < kOptionCount; ++i) {
         if (i != kHelpOption && table.Count(i) > 0)
-            options_[kOptions[i].longName] = "";
+            options_[kOptions[i].longName] = table.Value(i);
     }
     if (table.Count(kHelpOption) > 0) {
         std::string usage = program;

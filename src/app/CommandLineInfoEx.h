@@ -4,10 +4,10 @@
 #include <string>
 
 // The options of the command line, by long name. A literal option that was
-// given maps to an empty value; "help" maps to the usage text. A command line
-// that does not parse leaves the store empty. Long options are taken only as
-// written: a fleet script's "--silent" must not run an update, nor a
-// person's "--version" a listing.
+// given maps to an empty value, "camera" to the value given; "help" maps to
+// the usage text. A command line that does not parse leaves the store empty.
+// Long options are taken only as written: a fleet script's "--silent" must
+// not run an update, nor a person's "--version" a listing.
 class CCommandLineInfoEx {
 public:
     CCommandLineInfoEx() = default;

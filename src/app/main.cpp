@@ -1,3 +1,4 @@
+#include "Frontends/common/CameraChoice.h"
 #include "Frontends/common/ConsoleRun.h"
 #include "Frontends/common/ConsoleUsageError.h"
 #include "Frontends/common/HistoryOutput.h"
@@ -11,9 +12,12 @@
 #include "platform/files/StandardStreams.h"
 #include "platform/memory/LargeBlocks.h"
 #include "platform/signals/StopSignals.h"
+#include "platform/usb/PlaceHost.h"
 #include "platform/usb/UsbHost.h"
 
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -85,6 +89,16 @@ int main(int argc, char* argv[])
                                                            CCommandLineInfoEx::Syntax(), run);
         return fwupdate::clifrontend::PrintHistory(app::HistoryDirectory(), run);
     }
+    std::string camera;
+    const bool cameraChosen = options.GetOption("camera", camera);
+    const bool allCameras = options.GetOption("all-cameras");
+    if (cameraChosen && allCameras)
+        return fwupdate::clifrontend::ReportUsageError("--camera and --all-cameras cannot be given together",
+                                                       CCommandLineInfoEx::Syntax(), run);
+    if (allCameras && !silentUpdate && !versionInfo) {
+        std::cerr << "--all-cameras works with --versioninfo or --silentupdate; the window updates one camera.\n";
+        return 1;
+    }
 
     // Before any thread starts, so that no thread takes them with their
     // default action, which would end the process in the middle of a write.
@@ -103,6 +117,18 @@ int main(int argc, char* argv[])
         // lock when it is made, and a display that never answers must not
         // keep another updater off the camera.
         const UsbHostScope usbHost;
+        // The window on the chosen camera sees it alone, as if no other
+        // were attached; one plugged in again at its place comes back.
+        std::optional<platform::usb::ScopedHost> chosenCamera;
+        if (cameraChosen) {
+            const auto choice = fwupdate::clifrontend::ChooseNamedCamera(camera);
+            if (!choice.camera) {
+                std::cerr << choice.problem << "\n";
+                return 1;
+            }
+            chosenCamera.emplace(
+                std::make_shared<platform::usb::PlaceHost>(platform::usb::Host(), choice.camera->locationId));
+        }
         return frontend::CorvaApplicationMain(argc, argv);
     }
 
@@ -110,5 +136,8 @@ int main(int argc, char* argv[])
     run.listingOnly = versionInfo;
     // A listing is the same with or without it: only an update is forced.
     run.force = options.GetOption("force") && !versionInfo;
+    if (cameraChosen)
+        run.camera = camera;
+    run.allCameras = allCameras;
     return fwupdate::clifrontend::RunConsole(run);
 }

@@ -6,6 +6,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/usb/CameraLock.h"
 #include "platform/usb/UsbHost.h"
+#include "platform/usb/UsbPlace.h"
 #include "platform/usb/UsbStrings.h"
 #include "product/UsbIds.h"
 #include "util/EscapedText.h"
@@ -122,6 +123,7 @@ CameraLook LookAtCamera()
         return look;
     }
     look.camera = util::EscapedText(CameraName(cameras.front()));
+    look.place = "usb-" + usb::UsbLocationText(cameras.front().locationId);
     if (usb::CameraHeldElsewhere()) {
         look.found = CameraLook::Found::HeldElsewhere;
         return look;

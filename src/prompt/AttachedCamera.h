@@ -17,6 +17,8 @@ struct CameraLook {
     Found found = Found::None;
     // Its serial number, or its USB place when it names none (recovery mode).
     std::string camera;
+    // Where it is plugged in, as the window's --camera takes it: "usb-1-4.2".
+    std::string place;
     // Some part has an image newer than the camera's.
     bool updateAvailable = false;
     // The images the program carries, "video 2.6.5012, eeprom 1.6".

@@ -155,7 +155,8 @@ PromptOutcome RunPrompt(const PromptServices& services)
         return *withheld;
 
     services.journal("Offering the update of " + look.camera + " (" + look.versions + ").");
-    const std::optional<int> exitCode = services.openWindow();
+    // On the camera looked at, also when another is plugged in meanwhile.
+    const std::optional<int> exitCode = services.openWindow(look.place);
     const auto change = Keep(services, look, exitCode);
     if (!change)
         return PromptOutcome::WindowClosed;

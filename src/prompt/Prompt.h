@@ -23,9 +23,9 @@ struct PromptServices {
     // The USB host to look at the camera through, installed as the process's
     // host for the look only, so that the camera is free for the window.
     std::function<std::shared_ptr<platform::usb::IUsbHost>()> usbHost;
-    // Opens the window and waits for it: its exit code, nothing when it did
-    // not end on its own.
-    std::function<std::optional<int>()> openWindow;
+    // Opens the window on the camera at the place ("usb-1-4.2") and waits
+    // for it: its exit code, nothing when it did not end on its own.
+    std::function<std::optional<int>(const std::string& place)> openWindow;
     // Asks for the prompt to run again at that time (replacing an earlier
     // request), whether or not the camera is still attached then.
     std::function<void(WallTime)> remindAt;

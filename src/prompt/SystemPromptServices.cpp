@@ -60,7 +60,9 @@ PromptServices SystemPromptServices()
     services.checkSession = platform::CheckActiveSeatSession;
     services.now = [] { return std::chrono::system_clock::now(); };
     services.usbHost = app::CreateVideoDriverUsbHost;
-    services.openWindow = [] { return platform::RunChildProgram({WindowProgram().string()}); };
+    services.openWindow = [](const std::string& place) {
+        return platform::RunChildProgram({WindowProgram().string(), "--camera", place});
+    };
     services.remindAt = RemindAt;
     services.journal = [](const std::string& line) { std::cerr << line << std::endl; };
     return services;

@@ -150,7 +150,7 @@ camera-b  CV0000000002  2.6.5012 -> 2.6.5012  1.6 -> 1.6  nothing to update
 EOF
 )"
 check "no host counts as changed" recap_is camera-b 0 0
-check "the log of the second run is fetched alone" log_of camera-b "Warning: No enabled tasks. Nothing to do."
+check "the log of the second run is fetched alone" log_of camera-b "Warning: usb-1-2: No enabled tasks. Nothing to do."
 
 inventory "$work/failing.yml" finalize-failed camera-outdated failing
 failing_rollout() {
@@ -193,6 +193,24 @@ required_camera() {
   recap_is camera-b 0 1 && recap_is camera-a 0 0 && failure_reported_for camera-b "found no camera on this host"
 }
 check "a host without a camera fails when a camera is required" required_camera
+
+inventory "$work/two.yml" two-cameras-first-current two-cameras two
+check "a host's every camera is updated" playbook "$work/two.yml"
+check "the summary has a row for each camera" summary_is "$(cat <<'EOF'
+HOST      CAMERA        VIDEO                 EEPROM      OUTCOME
+camera-a  CV0000000001  2.6.5012 -> 2.6.5012  1.6 -> 1.6  nothing to update
+camera-a  CV0000000002  2.5.4660 -> 2.6.5012  1.5 -> 1.6  updated
+camera-b  CV0000000001  2.5.4660 -> 2.6.5012  1.5 -> 1.6  updated
+camera-b  CV0000000002  2.5.4660 -> 2.6.5012  1.5 -> 1.6  updated
+EOF
+)"
+check "the document of a host with two cameras matches the schema" document_of camera-a 0
+one_camera_only() {
+  playbook "$work/two.yml" -e corva_fwupdate_all_cameras=false
+  [[ $? == 2 ]] || { cat "$output"; return 1; }
+  failure_reported_for camera-a "(error 131)"
+}
+check "without every camera, a host with two is refused" one_camera_only
 
 # The install from the control node's package, under --check: copied to the
 # host and judged by apt, and the system left as it was.

@@ -11,11 +11,13 @@ namespace {
 const std::string kProgram = "/opt/corva/bin/corva-fwupdate";
 // The option library's syntax summary groups the short forms; the usage text
 // keeps its first options in their old order and names every option.
-const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json] [--history] [--version]\n";
+const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json] [--history] [--version] "
+                            "[--camera=PLACE|serial] [--all-cameras]\n";
 const std::string kUsage = kProgram +
                            " --silentupdate -f [--force] -s [--stress] -v [--versioninfo] -h [--help] [--json] "
-                           "[--history] [--version]";
-const char* const kNames[] = {"silentupdate", "force", "stress", "versioninfo", "help", "json", "history", "version"};
+                           "[--history] [--version] [--camera PLACE|serial] [--all-cameras]";
+const char* const kNames[] = {"silentupdate", "force",   "stress",  "versioninfo", "help",
+                              "json",         "history", "version", "camera",      "all-cameras"};
 
 struct Case {
     std::vector<std::string> arguments;
@@ -72,26 +74,32 @@ TEST_P(CommandLineInfoExTest, Parses)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, CommandLineInfoExTest,
-    testing::Values(Case{{}, true, "", {}}, Case{{"-h"}, true, kSyntax, {{"help", kUsage}}},
-                    Case{{"--help", "--force"}, true, kSyntax, {{"help", kUsage}, {"force", ""}}},
-                    Case{{"-h", "--bogus"}, false, "", {}, "unknown option \"--bogus\""},
-                    Case{{"-v"}, false, "", {}, "invalid option \"-v\""},
-                    Case{{"-f", "-f"}, false, "", {}, "extraneous option"},
-                    Case{{"-f", "--force"}, false, "", {}, "extraneous option"},
-                    Case{{"--force", "-s"}, true, "", {{"force", ""}, {"stress", ""}}},
-                    Case{{"--silentupdate", "--versioninfo"}, true, "", {{"silentupdate", ""}, {"versioninfo", ""}}},
-                    Case{{"-fs"}, true, "", {{"force", ""}, {"stress", ""}}},
-                    Case{{"--silentupdate", "--json"}, true, "", {{"silentupdate", ""}, {"json", ""}}},
-                    Case{{"--history", "--json"}, true, "", {{"history", ""}, {"json", ""}}},
-                    Case{{"--version"}, true, "", {{"version", ""}}},
-                    Case{{"--json", "--json"}, false, "", {}, "extraneous option", true},
-                    Case{{"update"}, false, "", {}, "unexpected argument \"update\""},
-                    Case{{"--versioninfo", "extra"}, false, "", {}, "unexpected argument \"extra\"", true},
-                    Case{{"--silentupdate", "--json", "--bogus"}, false, "", {}, "unknown option \"--bogus\"", true},
-                    // Long names are taken only as written.
-                    Case{{"--silent"}, false, "", {}, "unknown option \"--silent\"", true},
-                    Case{{"--s"}, false, "", {}, "unknown option \"--s\"", true},
-                    Case{{"--vers"}, false, "", {}, "unknown option \"--vers\" (options are taken only as written)", true},
-                    Case{{"--forc"}, false, "", {}, "unknown option \"--forc\" (did you mean --force?)"}));
+    testing::Values(
+        Case{{}, true, "", {}}, Case{{"-h"}, true, kSyntax, {{"help", kUsage}}},
+        Case{{"--help", "--force"}, true, kSyntax, {{"help", kUsage}, {"force", ""}}},
+        Case{{"-h", "--bogus"}, false, "", {}, "unknown option \"--bogus\""},
+        Case{{"-v"}, false, "", {}, "invalid option \"-v\""}, Case{{"-f", "-f"}, false, "", {}, "extraneous option"},
+        Case{{"-f", "--force"}, false, "", {}, "extraneous option"},
+        Case{{"--force", "-s"}, true, "", {{"force", ""}, {"stress", ""}}},
+        Case{{"--silentupdate", "--versioninfo"}, true, "", {{"silentupdate", ""}, {"versioninfo", ""}}},
+        Case{{"-fs"}, true, "", {{"force", ""}, {"stress", ""}}},
+        Case{{"--silentupdate", "--json"}, true, "", {{"silentupdate", ""}, {"json", ""}}},
+        Case{{"--history", "--json"}, true, "", {{"history", ""}, {"json", ""}}},
+        Case{{"--version"}, true, "", {{"version", ""}}},
+        Case{{"--json", "--json"}, false, "", {}, "extraneous option", true},
+        Case{{"update"}, false, "", {}, "unexpected argument \"update\""},
+        Case{{"--versioninfo", "extra"}, false, "", {}, "unexpected argument \"extra\"", true},
+        Case{{"--silentupdate", "--json", "--bogus"}, false, "", {}, "unknown option \"--bogus\"", true},
+        // Long names are taken only as written.
+        Case{{"--silent"}, false, "", {}, "unknown option \"--silent\"", true},
+        Case{{"--s"}, false, "", {}, "unknown option \"--s\"", true},
+        Case{{"--vers"}, false, "", {}, "unknown option \"--vers\" (options are taken only as written)", true},
+        Case{{"--forc"}, false, "", {}, "unknown option \"--forc\" (did you mean --force?)"},
+        Case{{"--versioninfo", "--camera", "usb-1-4.2"}, true, "", {{"versioninfo", ""}, {"camera", "usb-1-4.2"}}},
+        Case{{"--camera=CV0000000002"}, true, "", {{"camera", "CV0000000002"}}},
+        Case{{"--camera"}, false, "", {}, "option \"--camera\" requires an argument"},
+        Case{{"--camera", "usb-1-2", "--camera", "usb-1-3"}, false, "", {}, "extraneous option"},
+        Case{{"--silentupdate", "--all-cameras"}, true, "", {{"silentupdate", ""}, {"all-cameras", ""}}},
+        Case{{"--all-camera"}, false, "", {}, "unknown option \"--all-camera\" (did you mean --all-cameras?)"}));
 
 } // namespace

@@ -134,7 +134,7 @@ completion() {
     COMP_WORDS=(corva-fwupdate --v); COMP_CWORD=1; _corva_fwupdate
     [[ "${COMPREPLY[*]}" == "--versioninfo --version" ]] || { echo "--v: ${COMPREPLY[*]}"; exit 1; }
     COMP_WORDS=(corva-fwupdate -f --silentupdate ""); COMP_CWORD=3; _corva_fwupdate
-    [[ "${COMPREPLY[*]}" == "--versioninfo --json --stress -s --help -h --history --version" ]] || { echo "after -f: ${COMPREPLY[*]}"; exit 1; }
+    [[ "${COMPREPLY[*]}" == "--versioninfo --json --camera --all-cameras --stress -s --help -h --history --version" ]] || { echo "after -f: ${COMPREPLY[*]}"; exit 1; }
   ' completion "$root/usr/share/bash-completion/completions/corva-fwupdate"
 }
 

@@ -143,7 +143,7 @@ TEST_F(PromptTest, ChoicesKeptByPromptsRunningAtOnceAreAllKept)
     windowExit = 3;
     // Another prompt, for another camera, keeps its choice while this one's
     // window is open.
-    services.openWindow = [this] {
+    services.openWindow = [this](const std::string&) {
         ++windowsOpened;
         prompt::UpdateKeptChoices(
             services.choicesFile,

@@ -178,6 +178,8 @@ TEST_P(Decision, OpensTheWindowOnlyWhenAnUpdateIsDueAndKeepsTheChoice)
 
     const bool opens = scene.outcome == PromptOutcome::WindowClosed;
     EXPECT_EQ(windowsOpened, opens ? 1 : 0);
+    // On the camera looked at, by its place.
+    EXPECT_EQ(windowPlaces, opens ? std::vector<std::string>{"usb-1-2"} : std::vector<std::string>{});
     if (scene.after) {
         EXPECT_EQ(Kept(), *scene.after);
     } else {

@@ -44,7 +44,8 @@ protected:
         services.checkSession = [this] { return platform::SeatSessionCheck{atSeat, "session c2"}; };
         services.now = [this] { return now; };
         services.usbHost = [] { return platform::usb::Host(); };
-        services.openWindow = [this] {
+        services.openWindow = [this](const std::string& place) {
+            windowPlaces.push_back(place);
             ++windowsOpened;
             return windowExit;
         };
@@ -77,6 +78,8 @@ protected:
     bool atSeat = true;
     std::optional<int> windowExit = 22;
     int windowsOpened = 0;
+    // Where each window was opened (--camera).
+    std::vector<std::string> windowPlaces;
     std::vector<WallTime> reminders;
     std::vector<std::string> journal;
 };

@@ -26,7 +26,7 @@ TEST_F(PromptWithWindow, UpdateLaterInTheWindowIsKeptAndRemindedOf)
     services.usbHost = [] { return platform::usb::Host(); };
     services.remindAt = [&](WallTime time) { reminders.push_back(time); };
     services.journal = [](const std::string&) {};
-    services.openWindow = [this]() -> std::optional<int> {
+    services.openWindow = [this](const std::string&) -> std::optional<int> {
         Open("camera-outdated");
         if (!Click(Ui().laterButton) || !Click(Window().findChild<QRadioButton*>("oneDayOption")) ||
             !Click(Ui().laterButton) || !terminated)

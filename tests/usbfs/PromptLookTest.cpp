@@ -25,7 +25,7 @@ protected:
         services.checkSession = [] { return platform::SeatSessionCheck{true, "session c2"}; };
         services.now = [] { return prompt::WallTime{}; };
         services.usbHost = app::CreateVideoDriverUsbHost;
-        services.openWindow = [this] {
+        services.openWindow = [this](const std::string&) {
             ++windowsOpened;
             return std::optional<int>(22);
         };

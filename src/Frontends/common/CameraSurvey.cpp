@@ -10,7 +10,7 @@ namespace corvane::fwupdate::clifrontend {
 
 namespace usb = platform::usb;
 
-std::vector<CameraFound> SurveyCameras()
+std::vector<CameraFound> SurveyCameras(bool readNames)
 {
     std::vector<CameraFound> cameras;
     for (const auto& service : usb::Host()->Match({product::kCorvaVendorId, std::nullopt, std::nullopt})) {
@@ -24,7 +24,7 @@ std::vector<CameraFound> SurveyCameras()
         camera.locationId = properties.locationId;
         camera.recoveryMode = recovery;
         std::unique_ptr<usb::IUsbDevice> device;
-        if (service->Open(device) == usb::kUsbSuccess && device) {
+        if (readNames && service->Open(device) == usb::kUsbSuccess && device) {
             usb::UsbDeviceStrings strings = usb::ReadDeviceStrings(*device);
             camera.productName = std::move(strings.productName);
             camera.serialNumber = std::move(strings.serialNumber);
@@ -33,17 +33,9 @@ std::vector<CameraFound> SurveyCameras()
     return cameras;
 }
 
-std::string UsbLocationText(std::uint32_t locationId)
+std::string CameraPlaceText(const CameraFound& camera)
 {
-    std::string text = std::to_string(locationId >> 24) + "-";
-    std::string ports;
-    for (int shift = 20; shift >= 0; shift -= 4) {
-        const std::uint32_t port = (locationId >> shift) & 0x0F;
-        if (port == 0)
-            break;
-        ports += (ports.empty() ? "" : ".") + std::to_string(port);
-    }
-    return text + (ports.empty() ? "0" : ports);
+    return "usb-" + UsbLocationText(camera.locationId);
 }
 
 } // namespace corvane::fwupdate::clifrontend

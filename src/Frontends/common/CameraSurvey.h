@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/usb/UsbPlace.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,12 +21,14 @@ struct CameraFound {
     std::optional<std::string> serialNumber;
 };
 
-// The cameras attached now, each opened briefly for its names, in the USB
-// host's order.
-std::vector<CameraFound> SurveyCameras();
+// The cameras attached now, in the USB host's order, each opened briefly
+// for its names unless `readNames` is false: opening a camera takes its lock
+// for the rest of the run.
+std::vector<CameraFound> SurveyCameras(bool readNames = true);
 
-// A location id as Linux names the place: the bus, a dash and the ports from
-// the root hub joined by dots ("1-4.2"); "<bus>-0" for a root hub itself.
-std::string UsbLocationText(std::uint32_t locationId);
+// "usb-1-4.2": the place of a camera as the console and --camera name it.
+std::string CameraPlaceText(const CameraFound& camera);
+
+using platform::usb::UsbLocationText;
 
 } // namespace corvane::fwupdate::clifrontend

@@ -14,11 +14,14 @@ const char* getPrefixFromLogLevel(util::LogLevel level);
 // the same time.
 class ConsoleLogger : public util::ILogProvider {
 public:
-    explicit ConsoleLogger(int maximumLevel);
+    // `linePrefix` goes before the level's prefix, after a message's leading
+    // line breaks: the camera's place in a run on several cameras.
+    explicit ConsoleLogger(int maximumLevel, std::string linePrefix = {});
     void Log(util::LogLevel level, const std::string& message) override;
 
 private:
     int maximumLevel_;
+    std::string linePrefix_;
 };
 
 } // namespace corvane::fwupdate::clifrontend

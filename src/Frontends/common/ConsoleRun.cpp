@@ -1,5 +1,8 @@
 #include "Frontends/common/ConsoleRun.h"
 
+#include "Frontends/common/AllCamerasRun.h"
+#include "Frontends/common/CameraChoice.h"
+#include "Frontends/common/CameraRun.h"
 #include "Frontends/common/ConsoleOutput.h"
 #include "Frontends/common/JsonRun.h"
 #include "Frontends/common/RunOutcome.h"
@@ -7,7 +10,7 @@
 #include "Frontends/common/cliwrapper.h"
 #include "app/CommandLineLogFile.h"
 #include "platform/signals/StopSignals.h"
-#include "platform/usb/CameraLock.h"
+#include "platform/usb/PlaceHost.h"
 #include "platform/usb/UsbHost.h"
 
 #include <memory>
@@ -17,6 +20,8 @@ namespace corvane::fwupdate::clifrontend {
 
 int RunConsole(const ConsoleRunOptions& options)
 {
+    if (options.allCameras)
+        return RunAllCameras(options);
     // Before anything is written, so that standard output holds the document alone.
     std::optional<JsonRun> document;
     if (options.json)
@@ -31,14 +36,8 @@ int RunConsole(const ConsoleRunOptions& options)
     if (!options.listingOnly)
         wrapper->AlsoLogToJournal();
     std::optional<std::vector<CameraFound>> cameras;
-    RunFacts facts;
-    facts.listingOnly = options.listingOnly;
     const auto end = [&](std::optional<RunReason> stoppedBy = std::nullopt) {
-        facts.stoppedBy = stoppedBy;
-        facts.tasks = wrapper->GetListing();
-        facts.update = wrapper->GetUpdateEnd();
-        facts.errorCode = wrapper->GetErrorCode();
-        facts.consoleFailed = ConsoleWriteFailed();
+        const RunFacts facts = FactsOf(*wrapper, options.listingOnly, stoppedBy);
         const RunOutcome outcome = DecideOutcome(facts);
         if (!options.listingOnly) {
             if (!cameras)
@@ -51,8 +50,6 @@ int RunConsole(const ConsoleRunOptions& options)
     // Goes before the wrapper, so that no signal reaches a wrapper going away.
     const platform::StopSignalWatcher signals([&wrapper](int signal) { wrapper->Interrupt(signal); });
     if (!wrapper->Initialize()) {
-        // This line and the one after a failed update keep their spelling:
-        // fleet scripts and support staff search logs for them.
         wrapper->Log("Error while intializing update controller");
         return end(RunReason::SetupFailed);
     }
@@ -61,29 +58,30 @@ int RunConsole(const ConsoleRunOptions& options)
         wrapper->Log("ERROR: " + *failure);
         return end(RunReason::SetupFailed);
     }
-    if (document)
-        document->SurveyCameras();
-    wrapper->InitializeTasks();
-    // The camera is another updater's, or its lock cannot be taken: it was
-    // not touched, and the run must not go on as if no camera were there.
-    if (platform::usb::CameraHeldElsewhere()) {
-        wrapper->Log("ERROR: Unable to use the camera: another updater is using it.");
-        return end(RunReason::AnotherUpdater);
+    // With --camera the run sees the chosen camera alone, wherever it asks.
+    std::shared_ptr<platform::usb::PlaceHost> place;
+    std::optional<platform::usb::ScopedHost> placeScope;
+    if (options.camera) {
+        const CameraChoice choice = ChooseNamedCamera(*options.camera);
+        if (!choice.camera) {
+            wrapper->Log("ERROR: " + choice.problem);
+            if (document)
+                document->SurveyCameras();
+            return end(RunReason::UnknownCamera);
+        }
+        place = std::make_shared<platform::usb::PlaceHost>(platform::usb::Host(), choice.camera->locationId);
+        placeScope.emplace(place);
+        wrapper->Log("Camera " + CameraPlaceText(*choice.camera) + " chosen.");
     }
-    if (const auto failure = platform::usb::CameraLockFailure()) {
-        wrapper->Log("ERROR: Unable to use the camera: " + *failure + ".");
-        return end(RunReason::CameraLockUnusable);
-    }
-    if (document)
-        document->SurveyCameras();
-    wrapper->ReportListing(options.listingOnly);
-    if (options.listingOnly)
-        return end();
     // Before the camera restarts, while its names can be read.
-    cameras = SurveyCameras();
-    if (wrapper->PerformUpdate() == 1)
-        wrapper->Log("Error occured during update.");
-    return end();
+    const auto survey = [&] {
+        if (document)
+            document->SurveyCameras();
+        if (!options.listingOnly)
+            cameras = SurveyCameras();
+    };
+    survey();
+    return end(UseCamera(*wrapper, options.listingOnly, place.get(), survey));
 }
 
 } // namespace corvane::fwupdate::clifrontend

@@ -2,6 +2,7 @@
 
 #include "platform/files/StandardStreams.h"
 
+#include <optional>
 #include <string>
 
 namespace corvane::fwupdate::clifrontend {
@@ -13,6 +14,10 @@ struct ConsoleRunOptions {
     bool listingOnly = false;
     bool force = false;
     bool json = false;
+    // --camera: the place or serial number of the one camera to use.
+    std::optional<std::string> camera;
+    // --all-cameras: every camera attached, side by side.
+    bool allCameras = false;
     platform::StandardStreams streams;
 };
 

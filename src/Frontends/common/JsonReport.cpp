@@ -74,35 +74,62 @@ Json PassJson(const UpdatePass& pass)
     return {{"tasks", pass.tasksRun}, {"versionsAfter", versions}};
 }
 
+Json TasksJson(const std::vector<TaskListing>& listing)
+{
+    Json tasks = Json::array();
+    for (const auto& task : listing)
+        tasks.push_back(TaskJson(task));
+    return tasks;
+}
+
+Json PassesJson(const std::vector<UpdatePass>& updatePasses)
+{
+    Json passes = Json::array();
+    for (const auto& pass : updatePasses)
+        passes.push_back(PassJson(pass));
+    return passes;
+}
+
+Json OutcomeJson(const RunOutcome& outcome, const std::optional<std::string>& description, bool verified)
+{
+    return {
+        {"exitStatus", outcome.exitStatus},
+        {"reason", ReasonName(outcome.reason)},
+        {"errorCode", outcome.errorCode == kNoError ? Json(nullptr) : Json(outcome.errorCode)},
+        {"errorDescription", OrNull(description)},
+        {"verified", verified},
+    };
+}
+
+Json CamerasJson(const JsonReport& report)
+{
+    Json cameras = Json::array();
+    for (std::size_t i = 0; i < report.cameras.size(); ++i) {
+        Json camera = CameraJson(report.cameras[i]);
+        if (report.cameraRuns && i < report.cameraRuns->size()) {
+            const CameraRunReport& run = (*report.cameraRuns)[i];
+            camera["tasks"] = TasksJson(run.tasks);
+            camera["passes"] = PassesJson(run.passes);
+            camera["outcome"] = OutcomeJson(run.outcome, run.errorDescription, run.verified);
+        }
+        cameras.push_back(std::move(camera));
+    }
+    return cameras;
+}
+
 } // namespace
 
 std::string JsonReportText(const JsonReport& report)
 {
-    Json cameras = Json::array();
-    for (const auto& camera : report.cameras)
-        cameras.push_back(CameraJson(camera));
-    Json tasks = Json::array();
-    for (const auto& task : report.tasks)
-        tasks.push_back(TaskJson(task));
-    Json passes = Json::array();
-    for (const auto& pass : report.passes)
-        passes.push_back(PassJson(pass));
     const Json document = {
-        {"format", kJsonReportFormat},
+        {"format", report.cameraRuns ? kJsonReportFormatAllCameras : kJsonReportFormat},
         {"program", {{"version", report.version}, {"build", report.build}}},
         {"mode", report.listingOnly ? "versioninfo" : "silentupdate"},
         {"force", report.force},
-        {"cameras", cameras},
-        {"tasks", tasks},
-        {"passes", passes},
-        {"outcome",
-         {
-             {"exitStatus", report.outcome.exitStatus},
-             {"reason", ReasonName(report.outcome.reason)},
-             {"errorCode", report.outcome.errorCode == kNoError ? Json(nullptr) : Json(report.outcome.errorCode)},
-             {"errorDescription", OrNull(report.errorDescription)},
-             {"verified", report.verified},
-         }},
+        {"cameras", CamerasJson(report)},
+        {"tasks", TasksJson(report.tasks)},
+        {"passes", PassesJson(report.passes)},
+        {"outcome", OutcomeJson(report.outcome, report.errorDescription, report.verified)},
         {"logFile", OrNull(report.logFile)},
     };
     // Texts from a camera need not be UTF-8; they must not stop the document.

@@ -12,6 +12,19 @@ namespace corvane::fwupdate::clifrontend {
 
 // Bumped when a field changes meaning or goes away; new fields keep it.
 inline constexpr int kJsonReportFormat = 1;
+// A run on every camera: each camera carries its own tasks, passes and
+// outcome, the top-level tasks and passes are empty and the top-level
+// outcome sums the cameras' up.
+inline constexpr int kJsonReportFormatAllCameras = 2;
+
+// One camera's part of a run on every camera.
+struct CameraRunReport {
+    std::vector<TaskListing> tasks;
+    std::vector<UpdatePass> passes;
+    bool verified = false;
+    RunOutcome outcome;
+    std::optional<std::string> errorDescription;
+};
 
 // What a console run tells a fleet tool with --json, as
 // Resources/corva-fwupdate-report.schema.json describes it.
@@ -22,6 +35,8 @@ struct JsonReport {
     bool listingOnly = false;
     bool force = false;
     std::vector<CameraFound> cameras;
+    // --all-cameras: one for each of the cameras, in their order.
+    std::optional<std::vector<CameraRunReport>> cameraRuns;
     std::vector<TaskListing> tasks;
     // The update's passes: the tasks each ran, the versions after each.
     std::vector<UpdatePass> passes;

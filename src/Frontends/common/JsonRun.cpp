@@ -33,26 +33,47 @@ int JsonRun::End(const cliwrapper& wrapper, const RunOutcome& outcome)
     report_.tasks = wrapper.GetListing();
     report_.passes = wrapper.GetUpdatePasses();
     report_.verified = wrapper.GetUpdateEnd() == UpdateEnd::Succeeded;
-    report_.logFile.reset();
-    if (const auto& path = wrapper.GetLogFilePath()) {
-        std::error_code error;
-        const auto absolute = std::filesystem::absolute(*path, error);
-        report_.logFile = error ? *path : absolute.string();
-    }
-    return End(outcome);
+    return Write(outcome, wrapper.GetLogFilePath());
+}
+
+int JsonRun::EndAllCameras(std::vector<CameraFound> cameras, std::vector<CameraRunReport> runs,
+                           const RunOutcome& outcome, const std::optional<std::string>& logFilePath)
+{
+    report_.cameras = std::move(cameras);
+    // Verified when every camera whose update ran came back with its images.
+    report_.verified =
+        std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run.verified; }) && outcome.exitStatus == 0;
+    report_.cameraRuns = std::move(runs);
+    return Write(outcome, logFilePath);
 }
 
 int JsonRun::End(const RunOutcome& outcome)
 {
+    return Write(outcome, std::nullopt);
+}
+
+int JsonRun::Write(const RunOutcome& outcome, const std::optional<std::string>& logFilePath)
+{
     report_.outcome = outcome;
-    report_.errorDescription = OutcomeDescription(outcome);
-    if (!report_.errorDescription)
-        report_.errorDescription = EnglishErrorDescription(outcome.errorCode);
+    report_.errorDescription = DescribeOutcome(outcome);
+    report_.logFile.reset();
+    if (logFilePath) {
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute(*logFilePath, error);
+        report_.logFile = error ? *logFilePath : absolute.string();
+    }
     const int error = outputOpen_ ? output_.Write(JsonReportText(report_)) : EBADF;
     if (error == 0)
         return outcome.exitStatus;
     ReportOutputFailure("the JSON document to standard output", error);
     return 1;
+}
+
+std::optional<std::string> DescribeOutcome(const RunOutcome& outcome)
+{
+    if (auto description = OutcomeDescription(outcome))
+        return description;
+    return EnglishErrorDescription(outcome.errorCode);
 }
 
 std::optional<std::string> EnglishErrorDescription(int code)

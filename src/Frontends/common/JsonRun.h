@@ -29,8 +29,14 @@ public:
     int End(const cliwrapper& wrapper, const RunOutcome& outcome);
     // The same for a run that ended before any updater was made.
     int End(const RunOutcome& outcome);
+    // The same for a run on every camera: the cameras, each camera's run in
+    // their order and the outcome that sums them up.
+    int EndAllCameras(std::vector<CameraFound> cameras, std::vector<CameraRunReport> runs, const RunOutcome& outcome,
+                      const std::optional<std::string>& logFilePath);
 
 private:
+    int Write(const RunOutcome& outcome, const std::optional<std::string>& logFilePath);
+
     platform::ReservedOutput output_;
     bool outputOpen_;
     JsonReport report_;
@@ -39,6 +45,9 @@ private:
 // The text of an error code from the English translations, when the code
 // has one.
 std::optional<std::string> EnglishErrorDescription(int code);
+
+// The outcome's text in English: the console run's own, or the error code's.
+std::optional<std::string> DescribeOutcome(const RunOutcome& outcome);
 
 // `found` added to `cameras`: a camera at a place already listed only fills
 // in the names that were missing.

@@ -41,6 +41,8 @@ RunOutcome DecideBeforeOutput(const RunFacts& facts)
             return Failure(RunReason::AnotherUpdater, kErrorAnotherUpdater);
         case RunReason::CameraLockUnusable:
             return Failure(RunReason::CameraLockUnusable, kErrorCameraLockUnusable);
+        case RunReason::UnknownCamera:
+            return Failure(RunReason::UnknownCamera, kErrorUnknownCamera);
         default:
             return Failure(RunReason::SetupFailed, kErrorSetupFailed);
         }
@@ -80,14 +82,42 @@ RunOutcome DecideBeforeOutput(const RunFacts& facts)
     return {2, RunReason::UpToDate, kErrorNoEnabledUpdates};
 }
 
+RunOutcome WithConsole(const RunOutcome& outcome, bool consoleFailed)
+{
+    if (consoleFailed && outcome.exitStatus != 1)
+        return Failure(RunReason::OutputFailed, kErrorOutputFailed);
+    return outcome;
+}
+
+RunOutcome SumBeforeOutput(const std::vector<RunOutcome>& cameras, bool listingOnly)
+{
+    const auto failed =
+        std::find_if(cameras.begin(), cameras.end(), [](const RunOutcome& camera) { return camera.exitStatus == 1; });
+    if (failed != cameras.end())
+        return *failed;
+    if (cameras.empty())
+        return {2, RunReason::NoCamera, kNoError};
+    const auto has = [&cameras](RunReason reason) {
+        return std::any_of(cameras.begin(), cameras.end(),
+                           [reason](const RunOutcome& camera) { return camera.reason == reason; });
+    };
+    if (listingOnly)
+        return {0, has(RunReason::UpdateAvailable) ? RunReason::UpdateAvailable : RunReason::UpToDate, kNoError};
+    if (has(RunReason::Updated))
+        return {0, RunReason::Updated, kNoError};
+    return {2, RunReason::UpToDate, kErrorNoEnabledUpdates};
+}
+
 } // namespace
 
 RunOutcome DecideOutcome(const RunFacts& facts)
 {
-    const RunOutcome outcome = DecideBeforeOutput(facts);
-    if (facts.consoleFailed && outcome.exitStatus != 1)
-        return Failure(RunReason::OutputFailed, kErrorOutputFailed);
-    return outcome;
+    return WithConsole(DecideBeforeOutput(facts), facts.consoleFailed);
+}
+
+RunOutcome SumOutcomes(const std::vector<RunOutcome>& cameras, bool listingOnly, bool consoleFailed)
+{
+    return WithConsole(SumBeforeOutput(cameras, listingOnly), consoleFailed);
 }
 
 const char* ReasonName(RunReason reason)
@@ -123,6 +153,8 @@ const char* ReasonName(RunReason reason)
         return "notVerified";
     case RunReason::UsageError:
         return "usageError";
+    case RunReason::UnknownCamera:
+        return "unknownCamera";
     }
     return "failed";
 }
@@ -151,6 +183,8 @@ std::optional<std::string> OutcomeDescription(const RunOutcome& outcome)
         return "The update failed. The log says why.";
     case kErrorUsage:
         return "The command line was not understood, and nothing was done. corva-fwupdate --help names the options.";
+    case kErrorUnknownCamera:
+        return "The camera chosen with --camera is not attached, or more than one camera matches it.";
     default:
         break;
     }

@@ -19,6 +19,7 @@ inline constexpr int kErrorOutputFailed = 305;
 // A refusal or failure that the updater gave no code for; its log says why.
 inline constexpr int kErrorUpdateFailed = 306;
 inline constexpr int kErrorUsage = 308;
+inline constexpr int kErrorUnknownCamera = 307;
 
 // Why a console run ended as it did.
 enum class RunReason {
@@ -40,6 +41,8 @@ enum class RunReason {
     NotVerified,
     // The command line named a console option but did not parse: nothing ran.
     UsageError,
+    // --camera named no camera attached, or more than one.
+    UnknownCamera,
 };
 
 struct RunOutcome {
@@ -54,7 +57,8 @@ struct RunFacts {
     bool listingOnly = false;
     std::vector<TaskListing> tasks;
     // Set when the run stopped before the update: the updater could not be
-    // set up, another updater holds the camera, or its lock is unusable.
+    // set up, another updater holds the camera, its lock is unusable, or
+    // --camera named no single camera.
     std::optional<RunReason> stoppedBy;
     // The update's end; absent for a listing or a run stopped before it.
     std::optional<UpdateEnd> update;
@@ -68,6 +72,12 @@ struct RunFacts {
 // every camera read and current; a listing ends 0 there). 1: anything that
 // should have been done and was not, also when other tasks ran.
 RunOutcome DecideOutcome(const RunFacts& facts);
+
+// What a run on every camera (--all-cameras) ends with, from each camera's
+// outcome: the first camera's that ended with 1; otherwise 2 when there was
+// no camera or nothing to do on any, 0 when each camera is current (or, for
+// a listing, was read).
+RunOutcome SumOutcomes(const std::vector<RunOutcome>& cameras, bool listingOnly, bool consoleFailed);
 
 // "updated", "upToDate", ... as the --json document names reasons.
 const char* ReasonName(RunReason reason);

@@ -3,6 +3,7 @@
 #include "Frontends/common/ConsoleLogger.h"
 #include "Frontends/common/ConsoleOutput.h"
 #include "Frontends/common/JournalLogger.h"
+#include "Frontends/common/PrefixedLogProvider.h"
 #include "Frontends/common/UpdateInterruption.h"
 #include "fwupdate/ErrorCodes.h"
 #include "fwupdate/ResourceImageProvider.h"
@@ -79,6 +80,8 @@ struct cliwrapper::Impl {
     }
 
     bool force;
+    // With a camera of several: its place and ": ".
+    std::string linePrefix;
     // Handed to the file sink by Initialize.
     std::optional<util::OpenedLogFile> logFile;
     std::optional<std::string> logFilePath;
@@ -99,7 +102,7 @@ struct cliwrapper::Impl {
         if (util::ILogger* sink = logger)
             sink->Log(level, text);
         else
-            WriteConsoleLine(getPrefixFromLogLevel(level) + text);
+            WriteConsoleLine(linePrefix + getPrefixFromLogLevel(level) + text);
     }
 
     void SetImageProvider();
@@ -110,6 +113,9 @@ struct cliwrapper::Impl {
     void CollectWriteCounts();
     void CollectVerifiedVersions();
     void ReportIncomplete() const;
+    // A camera's progress among others' lines: one line for each tenth of
+    // the current operation, nothing while the camera is verified.
+    void ShowProgressLine(int& shown) const;
     // What the camera reports after the update, when any version was read.
     void ReportVersionsAfter(bool success) const;
 };
@@ -149,14 +155,17 @@ bool cliwrapper::Initialize()
         WriteConsoleLine("ERROR: Unable to obtain logger.");
         return false;
     }
-    d.consoleLogger = std::make_shared<ConsoleLogger>(static_cast<int>(LogLevel::Info));
+    d.consoleLogger = std::make_shared<ConsoleLogger>(static_cast<int>(LogLevel::Info), d.linePrefix);
     logger->AddLogProvider(d.consoleLogger);
     if (d.toJournal)
         logger->AddLogProvider(std::make_shared<JournalLogger>(static_cast<int>(LogLevel::Info)));
     try {
         const auto fileSink = CreateFileSink(d.logFile);
         d.logFilePath = fileSink->GetFileName();
-        logger->AddLogProvider(fileSink);
+        if (d.linePrefix.empty())
+            logger->AddLogProvider(fileSink);
+        else
+            logger->AddLogProvider(std::make_shared<PrefixedLogProvider>(d.linePrefix, fileSink));
     } catch (const std::runtime_error& error) {
         WriteConsoleLine(std::string("ERROR: Unable to create text file logger: ") + error.what());
     }
@@ -164,7 +173,7 @@ bool cliwrapper::Initialize()
     // not changed while others log.
     d.logger = logger;
 
-    d.Log("\n\n>>>> Corva Firmware Update Tool (CLI mode) version:" + d.version + "(" + d.build + ")", LogLevel::Info);
+    d.Log(CliBanner(d.version, d.build), LogLevel::Info);
     if (d.force)
         d.Log("Performing force update.", LogLevel::Info);
     if (!d.engine.registerBackend(*d.controller)) {
@@ -172,6 +181,11 @@ bool cliwrapper::Initialize()
         return false;
     }
     return true;
+}
+
+void cliwrapper::SetCameraPlace(std::string place)
+{
+    impl_->linePrefix = std::move(place) + ": ";
 }
 
 void cliwrapper::InitializeTasks()
@@ -372,7 +386,9 @@ int cliwrapper::PerformUpdate()
             d.ReportVersionsAfter(false);
             return 1;
         }
-        if (controller.GetRunPhase() == RunPhase::Verifying) {
+        if (!d.linePrefix.empty()) {
+            d.ShowProgressLine(shown);
+        } else if (controller.GetRunPhase() == RunPhase::Verifying) {
             // One dot a second while the camera restarts and is read again.
             if (!verifying)
                 d.Log("Verifying the update: waiting for the camera to come back ...", LogLevel::Info);
@@ -393,6 +409,17 @@ int cliwrapper::PerformUpdate()
         }
         WaitForNextPoll(controller);
     }
+}
+
+void cliwrapper::Impl::ShowProgressLine(int& shown) const
+{
+    if (controller->GetRunPhase() == RunPhase::Verifying)
+        return;
+    const int progress = controller->GetCurrentOperationProgress();
+    if (progress < 0 || (shown >= 0 && progress / 10 == shown / 10))
+        return;
+    shown = progress;
+    WriteConsoleLine(linePrefix + "Progress: " + std::to_string(progress / 10 * 10) + "%");
 }
 
 void cliwrapper::Log(std::string text)
@@ -428,6 +455,11 @@ int cliwrapper::GetErrorCode() const
 const std::optional<std::string>& cliwrapper::GetLogFilePath() const
 {
     return impl_->logFilePath;
+}
+
+std::string CliBanner(const std::string& version, const std::string& build)
+{
+    return "\n\n>>>> Corva Firmware Update Tool (CLI mode) version:" + version + "(" + build + ")";
 }
 
 const char* GetVersionRelationString(VersionRelation relation)

@@ -73,6 +73,10 @@ public:
     cliwrapper(const cliwrapper&) = delete;
     cliwrapper& operator=(const cliwrapper&) = delete;
 
+    // Before Initialize: the run is that of the camera at `place`, one of
+    // several run side by side. Its console and log lines begin with the
+    // place, and its progress is shown as lines of its own.
+    void SetCameraPlace(std::string place);
     // True when the controller is ready with the tasks registered; what went
     // wrong is on the console.
     bool Initialize();
@@ -114,6 +118,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The line that opens a run in the log: two line breaks, then the program
+// and its version.
+std::string CliBanner(const std::string& version, const std::string& build);
 
 // The listing's text for a relation. Throws std::invalid_argument for a
 // value outside the enumeration.

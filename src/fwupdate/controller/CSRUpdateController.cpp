@@ -27,13 +27,15 @@ bool CSRUpdateController::StartUpdate()
         if (task->GetDeviceInfo(false).multipleDevices)
             multipleDevices = true;
     }
-    if (enabledTasks == 0) {
-        LogMessage("No enabled tasks.Nothing to do.", LogLevel::Warning);
-        return false;
-    }
+    // Several cameras are refused whichever of them the tasks found, also
+    // one that needs nothing.
     if (multipleDevices) {
         LogMessage("Multiple devices detected", LogLevel::Warning);
         SetErrorCode(kErrorMultipleDeviceFail);
+        return false;
+    }
+    if (enabledTasks == 0) {
+        LogMessage("No enabled tasks.Nothing to do.", LogLevel::Warning);
         return false;
     }
     SetCurrentTask(nullptr);

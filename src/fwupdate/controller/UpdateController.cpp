@@ -6,6 +6,7 @@
 #include "fwupdate/controller/Logger.h"
 #include "platform/clock/Clock.h"
 #include "platform/log/Diagnostics.h"
+#include "platform/usb/UsbHost.h"
 #include "util/PowerCheck.h"
 
 #include <algorithm>
@@ -232,14 +233,16 @@ bool UpdateController::StartUpdate()
             multipleDevices = true;
         info.absentAtStart = !device.present;
     }
-    if (enabledTasks == 0) {
-        LogMessage("No enabled tasks. Nothing to do.", LogLevel::Warning);
-        SetErrorCode(kErrorNoEnabledUpdates);
-        return false;
-    }
+    // Several cameras are refused whichever of them the tasks found, also
+    // one that needs nothing.
     if (multipleDevices) {
         LogMessage("Multiple devices detected", LogLevel::Warning);
         SetErrorCode(kErrorMultipleDeviceFail);
+        return false;
+    }
+    if (enabledTasks == 0) {
+        LogMessage("No enabled tasks. Nothing to do.", LogLevel::Warning);
+        SetErrorCode(kErrorNoEnabledUpdates);
         return false;
     }
     // The previous worker has published its result, but may not have
@@ -255,7 +258,7 @@ bool UpdateController::StartUpdate()
     impl_->miracastTask = nullptr;
     SetCurrentTask(nullptr);
     try {
-        impl_->worker = impl_->services.startWorker([this] { RunTasks(); });
+        impl_->worker = impl_->services.startWorker(platform::usb::WithCallersHost([this] { RunTasks(); }));
     } catch (const std::exception& e) {
         LogMessage(std::string("Unable to start the update worker: ") + e.what(), LogLevel::Error);
         SetState(State::Idle);

@@ -23,10 +23,14 @@ std::shared_ptr<IUsbHost>& CurrentHost()
     return host;
 }
 
+thread_local std::shared_ptr<IUsbHost> threadHost;
+
 } // namespace
 
 std::shared_ptr<IUsbHost> Host()
 {
+    if (threadHost)
+        return threadHost;
     std::lock_guard lock(hostMutex);
     auto& host = CurrentHost();
     if (!host)
@@ -50,6 +54,23 @@ ScopedHost::~ScopedHost()
 {
     std::lock_guard lock(hostMutex);
     CurrentHost() = std::move(previous_);
+}
+
+ThreadHostScope::ThreadHostScope(std::shared_ptr<IUsbHost> host) : previous_(std::exchange(threadHost, std::move(host)))
+{
+}
+
+ThreadHostScope::~ThreadHostScope()
+{
+    threadHost = std::move(previous_);
+}
+
+std::function<void()> WithCallersHost(std::function<void()> work)
+{
+    return [host = threadHost, work = std::move(work)] {
+        const ThreadHostScope scope(host);
+        work();
+    };
 }
 
 } // namespace corvane::platform::usb

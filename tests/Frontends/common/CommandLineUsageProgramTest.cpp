@@ -83,13 +83,15 @@ TEST_F(CommandLineUsage, ForceChangesNothingInAListing)
 TEST_F(CommandLineUsage, AnEmulatedProfileThatCannotBeFoundFailsTheSetup)
 {
     environment["CORVA_EMULATED_CAMERA"] = "camera-outdatde";
-    for (const char* mode : {"--silentupdate", "--versioninfo"}) {
-        const ProgramRun run = Run({mode, "--json"});
-        EXPECT_EQ(run.status, 1) << mode;
-        EXPECT_THAT(run.errors, HasSubstr("Emulated camera: no profile named \"camera-outdatde\".")) << mode;
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{"--silentupdate", "--json"},
+                                                 {"--versioninfo", "--json"},
+                                                 {"--silentupdate", "--all-cameras", "--json"}}) {
+        const ProgramRun run = Run(mode);
+        EXPECT_EQ(run.status, 1) << mode[1];
+        EXPECT_THAT(run.errors, HasSubstr("Emulated camera: no profile named \"camera-outdatde\".")) << mode[1];
         const auto document = Document(run);
-        EXPECT_EQ(document["outcome"]["reason"], "setupFailed") << mode;
-        EXPECT_EQ(document["outcome"]["errorCode"], 304) << mode;
+        EXPECT_EQ(document["outcome"]["reason"], "setupFailed") << mode[1];
+        EXPECT_EQ(document["outcome"]["errorCode"], 304) << mode[1];
     }
 }
 

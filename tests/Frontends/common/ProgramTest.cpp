@@ -21,7 +21,8 @@ using corvane::test::MaskTimestamps;
 using corvane::test::ProgramRun;
 using corvane::test::ReadFile;
 
-const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json] [--history] [--version]\n";
+const std::string kSyntax = " [-fsh] [--silentupdate] [--versioninfo] [--json] [--history] [--version] "
+                            "[--camera=PLACE|serial] [--all-cameras]\n";
 const std::string kNoDisplay = "No display is available for the window. Use --silentupdate to update the camera, or "
                                "--versioninfo to list its firmware versions, from the console.\n";
 

@@ -260,6 +260,8 @@ void WindowTest::Open(const std::string& profile)
 void WindowTest::Open(std::vector<emulation::CameraProfile> profiles)
 {
     cameras.emplace(std::move(profiles));
+    if (onlyPlace)
+        placeScope.emplace(std::make_shared<platform::usb::PlaceHost>(platform::usb::Host(), *onlyPlace));
     gate = std::make_shared<GatedClock>(cameras->clock);
     gateScope.emplace(gate);
     pump_ = std::make_unique<frontend::RunLoopEventPump>();

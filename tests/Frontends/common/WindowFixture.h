@@ -4,6 +4,8 @@
 #include "Frontends/common/CorvaWindowController.h"
 #include "Frontends/common/GatedClock.h"
 #include "Frontends/common/Models/RunLoopEventPump.h"
+#include "platform/usb/PlaceHost.h"
+#include "platform/usb/UsbHost.h"
 #include "support/EmulatedCameras.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -152,6 +155,10 @@ protected:
     TempDir dir;
     ScopedEnv env;
     std::optional<EmulatedCameras> cameras;
+    // When set before Open, the window sees the camera at this location id
+    // alone, as with --camera.
+    std::optional<std::uint32_t> onlyPlace;
+    std::optional<platform::usb::ScopedHost> placeScope;
     std::shared_ptr<GatedClock> gate;
     std::optional<platform::ScopedClock> gateScope;
 

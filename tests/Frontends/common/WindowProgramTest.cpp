@@ -85,8 +85,8 @@ TEST_P(WindowCommandLine, ReachesTheWindowFace)
 {
     ChildProcess program(Command(GetParam().arguments));
     if (GetParam().syntax) {
-        EXPECT_TRUE(
-            program.ReadLine().ends_with(" [-fsh] [--silentupdate] [--versioninfo] [--json] [--history] [--version]"));
+        EXPECT_TRUE(program.ReadLine().ends_with(" [-fsh] [--silentupdate] [--versioninfo] [--json] [--history] "
+                                                 "[--version] [--camera=PLACE|serial] [--all-cameras]"));
     }
     EXPECT_EQ(program.ReadLine(), "video");
     EXPECT_EQ(program.ReadLine(), "eeprom");

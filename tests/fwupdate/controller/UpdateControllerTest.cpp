@@ -444,8 +444,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoTaskRegistered", {}, 100, kNothingToDo},
         RefusalCase{
             "EveryTaskDisabled", {{"video", "Video", {}, false}, {"eeprom", "EEPROM", {}, false}}, 100, kNothingToDo},
-        RefusalCase{
-            "NoEnabledTaskComesBeforeSeveralDevices", {{"video", "Video", SeveralDevices(), false}}, 100, kNothingToDo},
+        // Whichever camera the tasks found, also one that needs nothing.
+        RefusalCase{"SeveralDevicesComeBeforeNoEnabledTask",
+                    {{"video", "Video", SeveralDevices(), false}},
+                    131,
+                    kMultipleDevices},
         RefusalCase{"SeveralDevicesOnAnEnabledTask", {{"video", "Video", SeveralDevices()}}, 131, kMultipleDevices},
         RefusalCase{"SeveralDevicesOnADisabledTask",
                     {{"video", "Video"}, {"eeprom", "EEPROM", SeveralDevices(), false}},
