@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--versioninfo", "--camera", "usb-1-4.2"}, true, "", {{"versioninfo", ""}, {"camera", "usb-1-4.2"}}},
         Case{{"--camera=CV0000000002"}, true, "", {{"camera", "CV0000000002"}}},
         Case{{"--camera"}, false, "", {}, "option \"--camera\" requires an argument"},
-        Case{{"--camera", "usb-1-2", "--camera", "usb-1-3"}, false, "", {}, "extraneous option"},
+        Case{{"--camera", "usb-1-2", "--camera", "usb-1-3"}, false, "", {}, "excess option"},
         Case{{"--silentupdate", "--all-cameras"}, true, "", {{"silentupdate", ""}, {"all-cameras", ""}}},
         Case{{"--all-camera"}, false, "", {}, "unknown option \"--all-camera\" (did you mean --all-cameras?)"}));
 

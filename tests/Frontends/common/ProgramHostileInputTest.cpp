@@ -28,11 +28,12 @@ namespace fs = std::filesystem;
 using corvane::test::ProgramRun;
 
 // What no refused file may push the program past: 64 MiB, and in the test
-// build as much again for the address sanitizer's runtime and shadow pages
-// (an honest run of it takes some 60 MiB). A file read whole before its
-// refusal would go far beyond either: they are hundreds of megabytes or more.
+// build 96 MiB more for the address sanitizer's runtime, shadow pages and
+// the freed blocks it holds back (an honest update there peaks near 130 MiB).
+// A file read whole before its refusal would go far beyond either: they are
+// hundreds of megabytes or more.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kSanitizerKiB = 64 * 1024;
+constexpr long kSanitizerKiB = 96 * 1024;
 #else
 constexpr long kSanitizerKiB = 0;
 #endif
@@ -211,7 +212,7 @@ const HostileCase kFileCases[] = {
     {"ProfilePipe",
      {"--versioninfo"},
      Profile(PipeAt(&HostileInput::Folder, "profile.json")),
-     0,
+     1,
      {"Emulated camera: profile <dir>/profile.json: is a named pipe, not a regular file"}},
     {"StatePipe",
      {"--versioninfo"},
@@ -231,7 +232,7 @@ const HostileCase kFileCases[] = {
     {"ProfileOf2GiB",
      {"--versioninfo"},
      Profile(SparseAt(&HostileInput::Folder, "profile.json", 2 * kGiB)),
-     0,
+     1,
      {"Emulated camera: profile <dir>/profile.json: is larger than 1 MiB"}},
     {"InfoPlistOf256MiB",
      {"--versioninfo"},

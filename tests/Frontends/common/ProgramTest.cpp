@@ -250,7 +250,7 @@ TEST_F(Program, HelpWithoutADisplayGoesToStandardOutput)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, kSyntax + CORVA_PROGRAM +
                               " --silentupdate -f [--force] -s [--stress] -v [--versioninfo] -h [--help] [--json] "
-                              "[--history] [--version]\n");
+                              "[--history] [--version] [--camera PLACE|serial] [--all-cameras]\n");
     EXPECT_EQ(run.errors, "");
 }
 
