@@ -263,6 +263,7 @@ class WaylandAlone(WindowTest):
         with open(os.path.join(folder, "bin", "qt.conf"), "w") as conf:
             conf.write(f"[Paths]\nPlugins = {os.path.join(folder, 'plugins')}\n")
         env = dict(session.env, CORVA_USB_BACKEND="emulated", XDG_STATE_HOME=os.path.join(folder, "state"),
+                   CORVA_HISTORY_DIR=os.path.join(folder, "history"),
                    CORVA_LOCK_DIR=folder, CORVA_EMULATED_STATE=os.path.join(folder, "camera.json"))
         env.update(self.ALONE)
         env = {name: value for name, value in env.items() if value is not None}

@@ -36,6 +36,7 @@ class WindowUnderTest:
             "CORVA_UPLOAD_SETTINGS": os.path.join(self.work, "no-upload-settings.plist"),
             "CORVA_UPLOAD_CONF": upload_switch,
             "XDG_STATE_HOME": os.path.join(self.work, "state"),
+            "CORVA_HISTORY_DIR": os.path.join(self.work, "history"),
             "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
             "LSAN_OPTIONS": "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp"),
             "LANGUAGE": "en",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Frontends/common/UpdateRecord.h"
 #include "Frontends/common/UploadConsent.h"
 #include "Frontends/common/VersionMap.h"
 #include "fwupdate/ErrorCodes.h"
@@ -178,6 +179,7 @@ private:
     void showFailure(int errorCode);
     void updateProgress();
     void processDeviceChanges();
+    void recordUpdate(bool success);
     void applyProgress(int current, int total, fwupdate::RunPhase phase);
     // Busy until the task moves, then its percentage.
     void showCurrentStep(int percent);
@@ -229,6 +231,8 @@ private:
     QThreadPool progressReader_;
     std::atomic<bool> progressReadPending_{false};
     bool deviceChangesPutOff_ = false;
+    // What the update started from, for its record when it ends.
+    std::optional<fwupdate::clifrontend::UpdateFacts> updateRecord_;
 };
 
 } // namespace corvane::frontend

@@ -16,6 +16,38 @@ namespace {
 
 const QString kProgressTimer = QStringLiteral("TID_UPDATE_PROGRESS");
 
+// The camera and the versions the update starts from, for its record.
+fwupdate::clifrontend::UpdateFacts StartingFacts(const fwupdate::IUpdateController& controller)
+{
+    fwupdate::clifrontend::UpdateFacts facts;
+    facts.startedFrom = "window";
+    facts.programVersion = app::CorvaGenUtil::GetBundleVersion().toStdString();
+    if (const auto cameras = fwupdate::clifrontend::SurveyCameras(); !cameras.empty())
+        facts.camera = cameras.front();
+    for (const fwupdate::IUpdateTask* task : controller.GetTasks()) {
+        if (!controller.IsTaskEnabled(task->GetId()))
+            continue;
+        const fwupdate::DeviceInfo device = task->GetDeviceInfo(false);
+        fwupdate::clifrontend::TaskListing listing;
+        listing.id = task->GetId();
+        listing.name = task->GetName();
+        listing.enabled = true;
+        listing.devicePresent = device.present;
+        if (!device.version.empty())
+            listing.deviceVersion = device.version;
+        facts.tasks.push_back(listing);
+    }
+    return facts;
+}
+
+fwupdate::clifrontend::RunReason FailureReason(int code)
+{
+    using fwupdate::clifrontend::RunReason;
+    if (code == fwupdate::kErrorCameraNotBack)
+        return RunReason::CameraNotBack;
+    return code == fwupdate::kErrorTargetDeviceVersionMismatch ? RunReason::NotVerified : RunReason::Failed;
+}
+
 } // namespace
 
 bool CorvaWindowController::checkAndPerformUpdate()
@@ -37,8 +69,10 @@ bool CorvaWindowController::checkAndPerformUpdate()
         log(QStringLiteral("Unable to read device brand info."), util::LogLevel::Warning);
     }
 
+    fwupdate::clifrontend::UpdateFacts starting = StartingFacts(*controller);
     if (!implementation_->PerformUpdate())
         return false;
+    updateRecord_ = std::move(starting);
     log(QStringLiteral(">>Update Started."), util::LogLevel::Info);
     return true;
 }
@@ -129,10 +163,33 @@ void CorvaWindowController::applyProgress(int current, int total, fwupdate::RunP
             isUpdateCompleted_ = true;
             gotoView(UpdateCompleted);
         }
+        recordUpdate(success);
         if (deviceChangesPutOff_)
             processDeviceChanges();
     }
     logDeviceBrandAfterUpdate();
+}
+
+// Kept in the journal and the machine's history, as an update from the
+// console is; read before the camera's return resets the engine.
+void CorvaWindowController::recordUpdate(bool success)
+{
+    if (!updateRecord_)
+        return;
+    const auto* controller = implementation_->controller();
+    for (const fwupdate::UpdatePass& pass : controller->GetUpdatePasses()) {
+        for (const auto& [id, version] : pass.versionsAfter) {
+            for (fwupdate::clifrontend::TaskListing& task : updateRecord_->tasks) {
+                if (task.id == id)
+                    task.verifiedVersion = version;
+            }
+        }
+    }
+    const int code = success ? fwupdate::kNoError : controller->GetErrorCode();
+    updateRecord_->outcome = {success ? 0 : 1,
+                              success ? fwupdate::clifrontend::RunReason::Updated : FailureReason(code), code};
+    fwupdate::clifrontend::RecordUpdate(*updateRecord_);
+    updateRecord_.reset();
 }
 
 // The controller pauses before each task and a task takes a while to report

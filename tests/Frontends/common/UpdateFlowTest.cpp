@@ -5,6 +5,7 @@
 #include "Frontends/common/Models/CorvaImpl.h"
 #include "Frontends/common/NamedTimers.h"
 #include "Frontends/common/WindowText.h"
+#include "app/RunHistory.h"
 #include "product/UsbIds.h"
 #include "support/LogText.h"
 #include "util/MacPnpProvider.h"
@@ -220,6 +221,25 @@ INSTANTIATE_TEST_SUITE_P(Restarts, UnverifiedUpdate,
                          testing::Values(UnverifiedCase{"NeverBack", "stays-gone-after-reboot", 229},
                                          UnverifiedCase{"BackWithTheOldFirmware", "boots-old-firmware", 227}),
                          [](const testing::TestParamInfo<UnverifiedCase>& info) { return info.param.name; });
+
+// An update from the window is kept in the machine's history as one from
+// the console is.
+TEST_F(UpdateFlow, AnUpdateFromTheWindowIsKeptInTheHistory)
+{
+    Open("camera-outdated");
+    StartUpdate();
+    FinishUpdate();
+    ASSERT_EQ(Controller().currentView(), CorvaWindowController::UpdateCompleted);
+    const auto records = app::ReadHistory(dir.Path() / "history");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].startedFrom, "window");
+    EXPECT_EQ(records[0].outcome, "updated");
+    EXPECT_EQ(records[0].exitStatus, 0);
+    ASSERT_EQ(records[0].tasks.size(), 2u);
+    EXPECT_EQ(records[0].tasks[0].before, "2.5.4660");
+    EXPECT_EQ(records[0].tasks[0].after, "2.6.5012");
+    EXPECT_TRUE(records[0].cameraPlace.starts_with("usb-"));
+}
 
 // The camera's return is heard while the run verifies it. Looking at it
 // resets the engine; done before the poll has taken the run's result, it

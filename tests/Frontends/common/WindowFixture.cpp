@@ -240,6 +240,7 @@ WindowTest::WindowTest()
     env.Set("XDG_DOCUMENTS_DIR", (dir / "home" / "Documents").string());
     env.Set("CORVA_POWER_SUPPLY_DIR", (dir / "no-power-supplies").string());
     env.Set("XDG_CONFIG_HOME", (dir / "config").string());
+    env.Set("CORVA_HISTORY_DIR", (dir / "history").string());
     env.Set("CORVA_UPLOAD_CONF", dir.Write("upload.conf", "upload = never\n").string());
 }
 
