@@ -212,6 +212,18 @@ one_camera_only() {
 }
 check "without every camera, a host with two is refused" one_camera_only
 
+# A run that outlasts corva_fwupdate_timeout (an update at the camera's real
+# pace, given 3 s) is stopped, and its host fails with the reason.
+inventory "$work/slow.yml" camera-outdated camera-outdated slow
+sed -i 's/CORVA_TIME_SCALE: "50"/CORVA_TIME_SCALE: "1"/' "$work/slow.yml"
+timed_out() {
+  playbook "$work/slow.yml" -e corva_fwupdate_serial=1 -e corva_fwupdate_timeout=3
+  [[ $? == 2 ]] || { cat "$output"; return 1; }
+  failure_reported "corva-fwupdate did not end within corva_fwupdate_timeout (3 s) and was stopped" &&
+    recap_is camera-a 0 1
+}
+check "a host whose run outlasts its time limit is stopped and fails" timed_out
+
 # The install from the control node's package, under --check: copied to the
 # host and judged by apt, and the system left as it was.
 if [[ $target == *.deb ]]; then
