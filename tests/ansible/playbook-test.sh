@@ -117,8 +117,10 @@ log_of() {
 
 inventory "$work/first.yml" camera-outdated "$work/camera-b.json" first
 # The role turns the plug-in prompt off; the installed prompt reads it so.
+# (A listing writes nothing, so hosts without a camera have them written.)
+inventory "$work/switches.yml" no-camera no-camera switches
 prompt_off() {
-  playbook "$work/first.yml" -e corva_fwupdate_list_only=true || { cat "$output"; return 1; }
+  playbook "$work/switches.yml" || { cat "$output"; return 1; }
   grep -qx 'prompt = off' "$work/etc/prompt.conf" || { cat "$work/etc/prompt.conf"; return 1; }
   local said
   said=$(CORVA_PROMPT_CONF="$work/etc/prompt.conf" XDG_STATE_HOME="$work/prompt-state" \
@@ -211,6 +213,28 @@ one_camera_only() {
   failure_reported_for camera-a "(error 131)"
 }
 check "without every camera, a host with two is refused" one_camera_only
+
+# A rehearsal (--check) lists the cameras and counts as changed exactly the
+# host whose camera would be updated; no camera is written.
+inventory "$work/rehearsal.yml" camera-outdated camera-current rehearsal
+rehearsal() {
+  playbook "$work/rehearsal.yml" --check || { cat "$output"; return 1; }
+  recap_is camera-a 1 0 && recap_is camera-b 0 0 &&
+    test ! -e "$work/rehearsal/a/camera.json" -a ! -e "$work/rehearsal/b/camera.json" &&
+    grep -q "^camera-a .* would be updated$" "$results/summary.txt" &&
+    grep -q "^camera-b .* up to date$" "$results/summary.txt" || { cat "$results/summary.txt"; return 1; }
+}
+check "a rehearsal counts as changed only the host whose camera would be updated" rehearsal
+
+# Only listing, on a host without the role's files: nothing is written there.
+list_only() {
+  playbook "$work/rehearsal.yml" -e corva_fwupdate_list_only=true \
+    -e "corva_fwupdate_prompt_conf=$work/fresh/etc/prompt.conf" -e "corva_fwupdate_upload_conf=$work/fresh/etc/upload.conf" ||
+    { cat "$output"; return 1; }
+  recap_is camera-a 0 0 && recap_is camera-b 0 0 && test ! -e "$work/fresh" &&
+    grep -qF "nothing is installed or written on this host" "$output" || { cat "$output"; return 1; }
+}
+check "only listing changes nothing on the host and says so" list_only
 
 # A run that outlasts corva_fwupdate_timeout (an update at the camera's real
 # pace, given 3 s) is stopped, and its host fails with the reason.
