@@ -3,8 +3,9 @@
 # connection) on emulated cameras, one per inventory host, each with its own
 # camera state and log folder from the inventory's environment variables:
 # the switches it writes (plug-in prompt, debug-log upload), an update of
-# two outdated cameras, the same again (nothing to update), and a batch
-# whose first camera fails, which stops the rollout.
+# two outdated cameras, the same again (nothing to update), a batch whose
+# first camera fails, which stops the rollout, a rehearsal (--check), a
+# listing that writes nothing, and a run stopped at its time limit.
 #   tests/ansible/playbook-test.sh <package.deb | program>
 # A package is unpacked into a scratch root and its program is used there.
 set -uo pipefail
