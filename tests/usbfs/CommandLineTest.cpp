@@ -47,18 +47,24 @@ std::size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
+// A shipped profile's camera whose finalising and restart take half a second.
+CameraProfile QuickToRestart(const std::string& name)
+{
+    const auto path = ResolveProfile(name);
+    EXPECT_TRUE(path) << name;
+    auto profile = path ? LoadProfile(*path).at(0) : CameraProfile();
+    profile.finalizeDuration = 500ms;
+    profile.rebootDelay = 500ms;
+    return profile;
+}
+
 TEST_F(UsbfsTest, CommandLineUpdatesTheCameraThroughItsVideoNodeAndReportsItsNewVersions)
 {
     // The program waits in real time, as it does with a real camera; the
     // camera's own delays are cut short and pass on this process's real
     // clock.
     const corvane::platform::ScopedClock realTime(std::make_shared<corvane::platform::RealClock>());
-    const auto profilePath = ResolveProfile("camera-outdated");
-    ASSERT_TRUE(profilePath);
-    auto profile = LoadProfile(*profilePath).at(0);
-    profile.finalizeDuration = 500ms;
-    profile.rebootDelay = 500ms;
-    auto& camera = Add(profile);
+    auto& camera = Add(QuickToRestart("camera-outdated"));
     // The child inherits umockdev's preload and this testbed's directory.
     ScopedEnv env;
     env.Unset("CORVA_USB_BACKEND");
@@ -110,12 +116,7 @@ class CameraComesBack : public UsbfsTest, public testing::WithParamInterface<Com
 TEST_P(CameraComesBack, AndTheRunJudgesWhatItNowReports)
 {
     const corvane::platform::ScopedClock realTime(std::make_shared<corvane::platform::RealClock>());
-    const auto profilePath = ResolveProfile(GetParam().profile);
-    ASSERT_TRUE(profilePath);
-    auto profile = LoadProfile(*profilePath).at(0);
-    profile.finalizeDuration = 500ms;
-    profile.rebootDelay = 500ms;
-    auto& camera = Add(profile);
+    auto& camera = Add(QuickToRestart(GetParam().profile));
     ScopedEnv env;
     env.Unset("CORVA_USB_BACKEND");
 
