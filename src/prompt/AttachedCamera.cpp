@@ -4,7 +4,7 @@
 #include "fwupdate/backend/RegisterBackend.h"
 #include "fwupdate/controller/ControllerFactory.h"
 #include "platform/clock/Clock.h"
-#include "platform/usb/CameraLock.h"
+#include "platform/usb/PlaceHost.h"
 #include "platform/usb/UsbHost.h"
 #include "platform/usb/UsbPlace.h"
 #include "platform/usb/UsbStrings.h"
@@ -112,25 +112,25 @@ void ReadVersions(CameraLook& look)
 
 } // namespace
 
-CameraLook LookAtCamera()
+std::vector<CameraLook> LookAtCameras(const std::optional<std::string>& place)
 {
-    CameraLook look;
-    const std::vector<Attached> cameras = SettledCameras();
-    if (cameras.empty())
-        return look;
-    if (cameras.size() > 1) {
-        look.found = CameraLook::Found::Several;
-        return look;
+    std::vector<CameraLook> looks;
+    for (const Attached& attached : SettledCameras()) {
+        CameraLook look;
+        look.place = "usb-" + usb::UsbLocationText(attached.locationId);
+        if (place && look.place != *place)
+            continue;
+        // The engine refuses to choose among several cameras.
+        const auto alone = std::make_shared<usb::PlaceHost>(usb::Host(), attached.locationId);
+        const usb::ScopedHost scope(alone);
+        look.camera = util::EscapedText(CameraName(attached));
+        if (!alone->Refused())
+            ReadVersions(look);
+        if (alone->Refused())
+            look.found = CameraLook::Found::HeldElsewhere;
+        looks.push_back(std::move(look));
     }
-    look.camera = util::EscapedText(CameraName(cameras.front()));
-    look.place = "usb-" + usb::UsbLocationText(cameras.front().locationId);
-    if (usb::CameraHeldElsewhere()) {
-        look.found = CameraLook::Found::HeldElsewhere;
-        return look;
-    }
-    ReadVersions(look);
-    look.found = usb::CameraHeldElsewhere() ? CameraLook::Found::HeldElsewhere : CameraLook::Found::One;
-    return look;
+    return looks;
 }
 
 } // namespace corvane::prompt

@@ -1,20 +1,19 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::prompt {
 
 // The camera as the prompt saw it through the process's USB host.
 struct CameraLook {
     enum class Found {
-        None,
-        // More than one: the window updates one camera at a time.
-        Several,
         // Another updater holds it; it was not read.
         HeldElsewhere,
-        One,
+        Read,
     };
-    Found found = Found::None;
+    Found found = Found::Read;
     // Its serial number, or its USB place when it names none (recovery mode).
     std::string camera;
     // Where it is plugged in, as the window's --camera takes it: "usb-1-4.2".
@@ -28,9 +27,10 @@ struct CameraLook {
 };
 
 // Waits (at most a few seconds, on the process clock) until the cameras of
-// the model have stopped coming and going, then reads the attached one's
-// versions through the update engine, as the window would. Holds the camera
-// only while reading.
-CameraLook LookAtCamera();
+// the model have stopped coming and going, then reads each attached one's
+// versions through the update engine, as the window would, seeing that camera
+// alone; only the one at `place` ("usb-1-4.2") when one is given. Holds each
+// camera only while reading it.
+std::vector<CameraLook> LookAtCameras(const std::optional<std::string>& place);
 
 } // namespace corvane::prompt

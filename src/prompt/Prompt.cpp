@@ -46,10 +46,10 @@ std::string TimeText(WallTime time)
     return text;
 }
 
-CameraLook Look(const PromptServices& services)
+std::vector<CameraLook> Look(const PromptServices& services, const std::optional<std::string>& place)
 {
     const platform::usb::ScopedHost host(services.usbHost());
-    return LookAtCamera();
+    return LookAtCameras(place);
 }
 
 // The kept choice that holds the window back, said in the journal.
@@ -117,33 +117,11 @@ std::optional<ChoiceChange> Keep(const PromptServices& services, const CameraLoo
     }
 }
 
-} // namespace
-
-PromptOutcome RunPrompt(const PromptServices& services)
+PromptOutcome Offer(const PromptServices& services, const CameraLook& look)
 {
-    if (!PromptTurnedOn(services.switchFile, services.journal)) {
-        services.journal("The prompt is turned off in " + services.switchFile.string() + ".");
-        return PromptOutcome::TurnedOff;
-    }
-    const platform::SeatSessionCheck session = services.checkSession();
-    if (!session.active) {
-        services.journal("Not offering the update: " + session.detail + ".");
-        return PromptOutcome::NotAtSeat;
-    }
-
-    const CameraLook look = Look(services);
-    switch (look.found) {
-    case CameraLook::Found::None:
-        services.journal("No Corva camera is attached.");
-        return PromptOutcome::NoCamera;
-    case CameraLook::Found::Several:
-        services.journal("Several Corva cameras are attached; the update is offered when one alone is.");
-        return PromptOutcome::SeveralCameras;
-    case CameraLook::Found::HeldElsewhere:
+    if (look.found == CameraLook::Found::HeldElsewhere) {
         services.journal("The camera " + look.camera + " is in use by another updater.");
         return PromptOutcome::CameraBusy;
-    case CameraLook::Found::One:
-        break;
     }
     if (!look.updateAvailable) {
         services.journal("The camera " + look.camera + " is up to date (" + look.versions + ").");
@@ -154,7 +132,7 @@ PromptOutcome RunPrompt(const PromptServices& services)
     if (const auto withheld = Withheld(services, look, choices))
         return *withheld;
 
-    services.journal("Offering the update of " + look.camera + " (" + look.versions + ").");
+    services.journal("Offering the update of " + look.camera + " at " + look.place + " (" + look.versions + ").");
     // On the camera looked at, also when another is plugged in meanwhile.
     const std::optional<int> exitCode = services.openWindow(look.place);
     const auto change = Keep(services, look, exitCode);
@@ -169,6 +147,31 @@ PromptOutcome RunPrompt(const PromptServices& services)
         return PromptOutcome::ChoiceNotKept;
     }
     return PromptOutcome::WindowClosed;
+}
+
+} // namespace
+
+std::vector<PromptOutcome> RunPrompt(const PromptServices& services, const std::optional<std::string>& place)
+{
+    if (!PromptTurnedOn(services.switchFile, services.journal)) {
+        services.journal("The prompt is turned off in " + services.switchFile.string() + ".");
+        return {PromptOutcome::TurnedOff};
+    }
+    const platform::SeatSessionCheck session = services.checkSession();
+    if (!session.active) {
+        services.journal("Not offering the update: " + session.detail + ".");
+        return {PromptOutcome::NotAtSeat};
+    }
+
+    const std::vector<CameraLook> looks = Look(services, place);
+    if (looks.empty()) {
+        services.journal(place ? "No Corva camera is attached at " + *place + "." : "No Corva camera is attached.");
+        return {PromptOutcome::NoCamera};
+    }
+    std::vector<PromptOutcome> outcomes;
+    for (const CameraLook& look : looks)
+        outcomes.push_back(Offer(services, look));
+    return outcomes;
 }
 
 } // namespace corvane::prompt

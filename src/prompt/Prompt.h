@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::prompt {
 
@@ -37,7 +38,6 @@ enum class PromptOutcome {
     TurnedOff,
     NotAtSeat,
     NoCamera,
-    SeveralCameras,
     CameraBusy,
     UpToDate,
     NeverForTheseImages,
@@ -47,10 +47,12 @@ enum class PromptOutcome {
     ChoiceNotKept,
 };
 
-// One plug-in: offers the update in the window when this user is at the
-// seat, the attached camera has an older part and the user has not put it off
-// or declined these images; keeps the window's choice. Any other end is
-// quiet, with one journal line.
-PromptOutcome RunPrompt(const PromptServices& services);
+// One plug-in of the camera at `place` ("usb-1-4.2"), or a reminder for
+// every attached camera: offers the update in the window, camera by camera,
+// when this user is at the seat, the camera has an older part and the user
+// has not put it off or declined these images; keeps the window's choice.
+// Any other end is quiet, with one journal line. What came of each camera,
+// or the one reason none was looked at.
+std::vector<PromptOutcome> RunPrompt(const PromptServices& services, const std::optional<std::string>& place);
 
 } // namespace corvane::prompt

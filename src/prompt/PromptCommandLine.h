@@ -1,15 +1,24 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace corvane::prompt {
 
-// The prompt is started without arguments by the service manager; a person
-// who runs it by hand learns what it is.
+// The service manager starts the prompt with the place of the camera that was
+// plugged in, and without one for a reminder; a person who runs it by hand
+// learns what it is.
 enum class PromptRequest { Run, Help, Version, Misused };
 
-PromptRequest ReadPromptArguments(const std::vector<std::string>& arguments);
+struct PromptArguments {
+    PromptRequest request = PromptRequest::Run;
+    // --camera: the place of the camera to look at, as the window takes it
+    // ("usb-1-4.2"); every attached camera without it.
+    std::optional<std::string> camera;
+};
+
+PromptArguments ReadPromptArguments(const std::vector<std::string>& arguments);
 
 // For --help, and for standard error after a misuse.
 std::string PromptUsage();

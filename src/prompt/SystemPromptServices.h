@@ -4,8 +4,9 @@
 
 namespace corvane::prompt {
 
-// The unit the udev rule starts in the user's service manager, and which a
-// reminder starts again.
+// The unit a reminder starts in the user's service manager; it looks at every
+// attached camera. A plug-in starts an instance of corva-fwupdate-prompt@
+// for the place of the camera plugged in instead.
 inline constexpr const char* kPromptUnit = "corva-fwupdate-prompt.service";
 
 // The prompt on this machine: the switch file, the user's choices file, the

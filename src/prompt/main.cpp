@@ -5,12 +5,14 @@
 #include "prompt/PromptCommandLine.h"
 #include "prompt/SystemPromptServices.h"
 
+#include <algorithm>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
     using namespace corvane;
-    switch (prompt::ReadPromptArguments({argv + 1, argv + argc})) {
+    const prompt::PromptArguments arguments = prompt::ReadPromptArguments({argv + 1, argv + argc});
+    switch (arguments.request) {
     case prompt::PromptRequest::Help:
         std::cout << prompt::PromptUsage() << std::flush;
         return std::cout ? 0 : 1;
@@ -18,7 +20,8 @@ int main(int argc, char** argv)
         std::cout << "corva-fwupdate-prompt " << app::CorvaGenUtil::GetBundleVersion().toStdString() << std::endl;
         return std::cout ? 0 : 1;
     case prompt::PromptRequest::Misused:
-        std::cerr << "corva-fwupdate-prompt: it takes no argument but --help or --version\n\n" << prompt::PromptUsage();
+        std::cerr << "corva-fwupdate-prompt: it takes no argument but --camera PLACE, --help or --version\n\n"
+                  << prompt::PromptUsage();
         return 1;
     case prompt::PromptRequest::Run:
         break;
@@ -27,6 +30,6 @@ int main(int argc, char** argv)
     // Stop signals keep their default action: the choices file is replaced
     // whole or not at all, and the window's own signals reach it from the
     // service manager through the unit's control group.
-    const prompt::PromptOutcome outcome = prompt::RunPrompt(prompt::SystemPromptServices());
-    return outcome == prompt::PromptOutcome::ChoiceNotKept ? 1 : 0;
+    const auto outcomes = prompt::RunPrompt(prompt::SystemPromptServices(), arguments.camera);
+    return std::ranges::find(outcomes, prompt::PromptOutcome::ChoiceNotKept) == outcomes.end() ? 0 : 1;
 }

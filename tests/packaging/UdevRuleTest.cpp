@@ -119,7 +119,8 @@ TEST(UdevRules, TheShippedRuleGivesTheSeatUserTheCameraAndItsRecoveryId)
 }
 
 // Access for the user at the seat, and the prompt started in the user's
-// service manager, which needs the camera to be a device unit.
+// service manager, which needs the camera to be a device unit, for the place
+// of the camera plugged in (the kernel's name of the device, "1-4.2").
 TEST(UdevRules, TheShippedRuleTagsTheCameraAndStartsThePromptForTheUser)
 {
     const auto rules = ParseUdevRules(ReadFile(kRuleFile));
@@ -136,10 +137,10 @@ TEST(UdevRules, TheShippedRuleTagsTheCameraAndStartsThePromptForTheUser)
                 userWants.push_back(key.op + key.value);
         }
         EXPECT_EQ(tags, (std::multiset<std::string>{"systemd", "uaccess"}));
-        EXPECT_EQ(userWants, std::vector<std::string>{"+=corva-fwupdate-prompt.service"});
+        EXPECT_EQ(userWants, std::vector<std::string>{"+=corva-fwupdate-prompt@%k.service"});
     }
     // The unit it names is shipped.
-    EXPECT_TRUE(std::filesystem::exists(CORVA_SOURCE_DIR "/packaging/systemd/corva-fwupdate-prompt.service.in"));
+    EXPECT_TRUE(std::filesystem::exists(CORVA_SOURCE_DIR "/packaging/systemd/corva-fwupdate-prompt@.service.in"));
 }
 
 TEST(UdevRules, TheShippedRuleComesBeforeTheSeatRuleThatAppliesItsTag)

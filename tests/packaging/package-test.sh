@@ -24,6 +24,7 @@ installed_files() {
     usr/bin/corva-fwupdate \
     usr/bin/corva-fwupdate-prompt \
     usr/lib/systemd/user/corva-fwupdate-prompt.service \
+    usr/lib/systemd/user/corva-fwupdate-prompt@.service \
     usr/share/man/man1/corva-fwupdate-prompt.1.gz \
     usr/share/corva-fwupdate/Info.plist \
     usr/share/corva-fwupdate/Resources/VIDEO.bin \
@@ -93,14 +94,21 @@ usage_text() {
   [[ $output == *"corva-fwupdate --silentupdate -f [--force]"* ]]
 }
 
-# The unit as the user's service manager would load it: its program and its
-# manual page are looked for in the scratch root.
+# The units as the user's service manager would load them: their program and
+# their manual page are looked for in the scratch root. The plug-in's template
+# is verified through the instance the udev rule names for a camera at 1-4.2.
 user_unit() {
-  local unit=corva-fwupdate-prompt.service
   mkdir -p "$work/units" "$work/runtime" && chmod 700 "$work/runtime"
-  grep -q "^ExecStart=/usr/bin/corva-fwupdate-prompt$" "$root/usr/lib/systemd/user/$unit" || return 1
-  sed "s|^ExecStart=/|ExecStart=$root/|" "$root/usr/lib/systemd/user/$unit" >"$work/units/$unit"
-  XDG_RUNTIME_DIR="$work/runtime" MANPATH="$root/usr/share/man" systemd-analyze --user verify "$work/units/$unit"
+  local unit
+  for unit in corva-fwupdate-prompt.service corva-fwupdate-prompt@.service; do
+    sed "s|^ExecStart=/|ExecStart=$root/|" "$root/usr/lib/systemd/user/$unit" >"$work/units/$unit"
+  done
+  grep -q "^ExecStart=/usr/bin/corva-fwupdate-prompt$" "$root/usr/lib/systemd/user/corva-fwupdate-prompt.service" &&
+    grep -q "^ExecStart=/usr/bin/corva-fwupdate-prompt --camera %i$" \
+      "$root/usr/lib/systemd/user/corva-fwupdate-prompt@.service" || return 1
+  cp "$work/units/corva-fwupdate-prompt@.service" "$work/units/corva-fwupdate-prompt@1-4.2.service"
+  XDG_RUNTIME_DIR="$work/runtime" MANPATH="$root/usr/share/man" systemd-analyze --user verify \
+    "$work/units/corva-fwupdate-prompt.service" "$work/units/corva-fwupdate-prompt@1-4.2.service"
 }
 
 # The switch of a managed machine: one journal line, no window, no camera read.
@@ -167,7 +175,7 @@ check "depends on the libraries found by dpkg-shlibdeps" dependencies
 check "the installed program lists the emulated camera's versions from the installed bundle" version_listing
 check "the installed program's --json document matches the installed schema" json_listing
 check "the installed program prints the usage" usage_text
-check "systemd-analyze verifies the prompt's user unit" user_unit
+check "systemd-analyze verifies the prompt's user units" user_unit
 check "the installed prompt, turned off, says so and does nothing" prompt_turned_off
 check "lintian reports no error or warning" run_lintian
 check "desktop-file-validate accepts the desktop entry" \

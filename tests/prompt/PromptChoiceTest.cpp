@@ -58,7 +58,7 @@ TEST_P(ExitCode, KeepsWhatTheWindowEndedWith)
     prompt::WriteKeptChoices(services.choicesFile, {{kSerial, kDue}, {"CV0000000009", Never("video 2.6.5012")}});
     windowExit = GetParam().exitCode;
 
-    EXPECT_EQ(Run(), PromptOutcome::WindowClosed);
+    EXPECT_EQ(Run(), Outcomes{PromptOutcome::WindowClosed});
 
     KeptChoices expected{{"CV0000000009", Never("video 2.6.5012")}};
     if (GetParam().kept)
@@ -74,19 +74,19 @@ TEST_F(PromptTest, ANeverForOneImageAsksAgainWhenANewerImageShips)
 {
     EmulatedCameras cameras(EmulatedCameras::Shipped("camera-outdated"));
     windowExit = 3;
-    ASSERT_EQ(Run(), PromptOutcome::WindowClosed);
-    ASSERT_EQ(Run(), PromptOutcome::NeverForTheseImages);
+    ASSERT_EQ(Run(), Outcomes{PromptOutcome::WindowClosed});
+    ASSERT_EQ(Run(), Outcomes{PromptOutcome::NeverForTheseImages});
 
     // The record as an older release of the program left it.
     prompt::WriteKeptChoices(services.choicesFile, {{kSerial, Never("video 2.6.4000, eeprom 1.6")}});
-    EXPECT_EQ(Run(), PromptOutcome::WindowClosed);
+    EXPECT_EQ(Run(), Outcomes{PromptOutcome::WindowClosed});
     EXPECT_EQ(windowsOpened, 2);
 }
 
 TEST_F(PromptTest, TheChoicesFileIsPrivateToTheUser)
 {
     EmulatedCameras cameras(EmulatedCameras::Shipped("camera-outdated"));
-    ASSERT_EQ(Run(), PromptOutcome::WindowClosed);
+    ASSERT_EQ(Run(), Outcomes{PromptOutcome::WindowClosed});
     namespace fs = std::filesystem;
     EXPECT_EQ(fs::status(services.choicesFile).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
@@ -95,7 +95,7 @@ TEST_F(PromptTest, TheChoicesFileIsPrivateToTheUser)
     // A file opened up to others is private again once replaced.
     fs::permissions(services.choicesFile, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
     now += 25h;
-    ASSERT_EQ(Run(), PromptOutcome::WindowClosed);
+    ASSERT_EQ(Run(), Outcomes{PromptOutcome::WindowClosed});
     EXPECT_EQ(fs::status(services.choicesFile).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -104,7 +104,7 @@ TEST_F(PromptTest, AChoiceThatCannotBeKeptIsSaid)
 {
     EmulatedCameras cameras(EmulatedCameras::Shipped("camera-outdated"));
     std::filesystem::create_directories(services.choicesFile / "something");
-    EXPECT_EQ(Run(), PromptOutcome::ChoiceNotKept);
+    EXPECT_EQ(Run(), Outcomes{PromptOutcome::ChoiceNotKept});
     EXPECT_NE(JournalText().find("The choice cannot be kept: "), std::string::npos) << JournalText();
 }
 
@@ -129,7 +129,7 @@ TEST_F(PromptTest, AnEntryThatIsNoFileIsReplacedNeverWrittenThrough)
         fs::create_directories(services.choicesFile.parent_path());
         fs::remove(services.choicesFile);
         odd.make();
-        EXPECT_EQ(Run(), PromptOutcome::WindowClosed) << odd.what << "\n" << JournalText();
+        EXPECT_EQ(Run(), Outcomes{PromptOutcome::WindowClosed}) << odd.what << "\n" << JournalText();
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(services.choicesFile))) << odd.what;
         EXPECT_EQ(Kept(), (KeptChoices{{kSerial, Never(kShippedImages)}})) << odd.what;
         EXPECT_FALSE(fs::exists(dir / "nothing.json")) << odd.what;
@@ -154,7 +154,7 @@ TEST_F(PromptTest, ChoicesKeptByPromptsRunningAtOnceAreAllKept)
             [](const std::string&) {});
         return windowExit;
     };
-    ASSERT_EQ(Run(), PromptOutcome::WindowClosed);
+    ASSERT_EQ(Run(), Outcomes{PromptOutcome::WindowClosed});
     EXPECT_EQ(Kept(), (KeptChoices{{kSerial, Never(kShippedImages)},
                                    {"CV0000000009", Later(WallTime(std::chrono::seconds(2'000'000'000)))}}));
 }
@@ -185,10 +185,10 @@ TEST_F(PromptTest, ANeverForAVersionThatIsNotUtf8IsKeptEscapedAndHonoured)
 
     EmulatedCameras cameras(EmulatedCameras::Shipped("camera-outdated"));
     windowExit = 3;
-    ASSERT_EQ(Run(), PromptOutcome::WindowClosed) << JournalText();
+    ASSERT_EQ(Run(), Outcomes{PromptOutcome::WindowClosed}) << JournalText();
     const std::string images = "video 2.7.\\xFF\\xFE\\\\1, eeprom 1.6";
     EXPECT_EQ(Kept(), (KeptChoices{{kSerial, Never(images)}}));
-    EXPECT_EQ(Run(), PromptOutcome::NeverForTheseImages) << JournalText();
+    EXPECT_EQ(Run(), Outcomes{PromptOutcome::NeverForTheseImages}) << JournalText();
     EXPECT_EQ(windowsOpened, 1);
 }
 
@@ -196,10 +196,10 @@ TEST_F(PromptTest, ACameraInRecoveryModeIsOfferedTheRepair)
 {
     EmulatedCameras cameras(EmulatedCameras::Shipped("recovery"));
     windowExit = 3;
-    ASSERT_EQ(Run(), PromptOutcome::WindowClosed);
+    ASSERT_EQ(Run(), Outcomes{PromptOutcome::WindowClosed});
     EXPECT_NE(JournalText().find("eeprom 0.0 -> 1.6"), std::string::npos) << JournalText();
     EXPECT_EQ(Kept(), (KeptChoices{{kSerial, Never(kShippedImages)}}));
-    EXPECT_EQ(Run(), PromptOutcome::NeverForTheseImages);
+    EXPECT_EQ(Run(), Outcomes{PromptOutcome::NeverForTheseImages});
 }
 
 } // namespace

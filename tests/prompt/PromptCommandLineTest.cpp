@@ -24,7 +24,8 @@ TEST(PromptCommandLine, HelpAndVersionSayWhatTheyShould)
     for (const char* help : {"--help", "-h"}) {
         const ProgramRun run = RunPrompt({help});
         EXPECT_EQ(run.status, 0) << help;
-        EXPECT_THAT(run.output, StartsWith("Usage: corva-fwupdate-prompt [--help | --version]\n")) << help;
+        EXPECT_THAT(run.output, StartsWith("Usage: corva-fwupdate-prompt [--camera PLACE | --help | --version]\n"))
+            << help;
         EXPECT_THAT(run.output, HasSubstr("/etc/corva-fwupdate/prompt.conf")) << help;
         EXPECT_THAT(run.errors, IsEmpty()) << help;
     }
@@ -35,13 +36,21 @@ TEST(PromptCommandLine, HelpAndVersionSayWhatTheyShould)
 
 TEST(PromptCommandLine, AnythingElseIsAMisuseThatRunsNothing)
 {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--bogus"}, {"--help", "extra"}, {"--versio"}, {"camera"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--bogus"},
+                                                      {"--help", "extra"},
+                                                      {"--versio"},
+                                                      {"camera"},
+                                                      {"--camera"},
+                                                      {"--camera", "usb-1-2", "--help"},
+                                                      // The place goes on to the window's command line.
+                                                      {"--camera", "--all-cameras"},
+                                                      {"--camera", "1-2;reboot"},
+                                                      {"--camera", "usb1"}}) {
         const ProgramRun run = RunPrompt(arguments);
         EXPECT_EQ(run.status, 1) << arguments[0];
         EXPECT_THAT(run.output, IsEmpty()) << arguments[0];
-        EXPECT_THAT(run.errors, StartsWith("corva-fwupdate-prompt: it takes no argument but --help or --version\n\n"
-                                           "Usage: corva-fwupdate-prompt"))
+        EXPECT_THAT(run.errors, StartsWith("corva-fwupdate-prompt: it takes no argument but --camera PLACE, --help or "
+                                           "--version\n\nUsage: corva-fwupdate-prompt"))
             << arguments[0];
     }
 }

@@ -61,7 +61,7 @@ const Scene kScenes[] = {
      PromptOutcome::WindowClosed,
      KeptChoices{{"CV0000000002", kOtherCamerasChoice}, {kSerial, kPutOffADay}},
      {kNow + 24h},
-     "Offering the update of CV0000000001 (video 2.5.4660 -> 2.6.5012, eeprom 1.5 -> 1.6)."},
+     "Offering the update of CV0000000001 at usb-1-2 (video 2.5.4660 -> 2.6.5012, eeprom 1.5 -> 1.6)."},
     {"NeverForThisImage",
      "camera-outdated",
      KeptChoices{{kSerial, Never(kShippedImages)}},
@@ -142,16 +142,6 @@ const Scene kScenes[] = {
      {},
      {},
      "Not offering the update: session c2."},
-    {"SeveralCameras",
-     "two-cameras",
-     {},
-     nullptr,
-     nullptr,
-     true,
-     PromptOutcome::SeveralCameras,
-     {},
-     {},
-     "Several Corva cameras are attached; the update is offered when one alone is."},
 };
 
 void PrintTo(const Scene& scene, std::ostream* out)
@@ -174,7 +164,7 @@ TEST_P(Decision, OpensTheWindowOnlyWhenAnUpdateIsDueAndKeepsTheChoice)
     if (scene.switchText)
         dir.Write("prompt.conf", scene.switchText);
 
-    EXPECT_EQ(Run(), scene.outcome);
+    EXPECT_EQ(Run(), std::vector<PromptOutcome>{scene.outcome});
 
     const bool opens = scene.outcome == PromptOutcome::WindowClosed;
     EXPECT_EQ(windowsOpened, opens ? 1 : 0);
@@ -197,6 +187,77 @@ TEST_P(Decision, OpensTheWindowOnlyWhenAnUpdateIsDueAndKeepsTheChoice)
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Decision, testing::ValuesIn(kScenes),
                          [](const testing::TestParamInfo<Scene>& info) { return info.param.name; });
+
+// A plug-in names the camera plugged in; a reminder looks at every camera.
+struct SeveralScene {
+    const char* name;
+    const char* profile;
+    std::optional<std::string> place;
+    std::vector<PromptOutcome> outcomes;
+    std::vector<std::string> windows;
+    KeptChoices after;
+};
+
+void PrintTo(const SeveralScene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+
+const SeveralScene kSeveralScenes[] = {
+    {"PlugInOfTheSecond",
+     "two-cameras",
+     "usb-1-3",
+     {PromptOutcome::WindowClosed},
+     {"usb-1-3"},
+     {{"CV0000000002", kPutOffADay}}},
+    {"PlugInNamedAsTheKernelDoes",
+     "two-cameras",
+     "usb-1-2",
+     {PromptOutcome::WindowClosed},
+     {"usb-1-2"},
+     {{kSerial, kPutOffADay}}},
+    {"ReminderOffersEachInTurn",
+     "two-cameras",
+     std::nullopt,
+     {PromptOutcome::WindowClosed, PromptOutcome::WindowClosed},
+     {"usb-1-2", "usb-1-3"},
+     {{kSerial, kPutOffADay}, {"CV0000000002", kPutOffADay}}},
+    {"ReminderSkipsTheCurrentOne",
+     "two-cameras-first-current",
+     std::nullopt,
+     {PromptOutcome::UpToDate, PromptOutcome::WindowClosed},
+     {"usb-1-3"},
+     {{"CV0000000002", kPutOffADay}}},
+    {"PlugInOfTheCurrentOne", "two-cameras-first-current", "usb-1-2", {PromptOutcome::UpToDate}, {}, {}},
+};
+
+class SeveralCameras : public PromptTest, public testing::WithParamInterface<SeveralScene> {};
+
+TEST_P(SeveralCameras, EachCameraIsOfferedOnItsOwnWithItsOwnChoice)
+{
+    const SeveralScene& scene = GetParam();
+    EmulatedCameras cameras(EmulatedCameras::Shipped(scene.profile));
+    now = kNow;
+
+    EXPECT_EQ(Run(scene.place), scene.outcomes);
+    EXPECT_EQ(windowPlaces, scene.windows);
+    if (scene.after.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(services.choicesFile));
+    } else {
+        EXPECT_EQ(Kept(), scene.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SeveralCameras, testing::ValuesIn(kSeveralScenes),
+                         [](const testing::TestParamInfo<SeveralScene>& info) { return info.param.name; });
+
+TEST_F(PromptTest, APlugInAtAPlaceWithoutACameraIsQuiet)
+{
+    EmulatedCameras cameras(EmulatedCameras::Shipped("two-cameras"));
+    EXPECT_EQ(Run("usb-1-4"), std::vector<PromptOutcome>{PromptOutcome::NoCamera});
+    EXPECT_EQ(windowsOpened, 0);
+    EXPECT_EQ(journal, std::vector<std::string>{"No Corva camera is attached at usb-1-4."});
+}
 
 } // namespace
 } // namespace corvane::test

@@ -17,6 +17,7 @@ namespace corvane::test {
 using prompt::KeptChoice;
 using prompt::KeptChoices;
 using prompt::WallTime;
+using Outcomes = std::vector<prompt::PromptOutcome>;
 
 // The shipped camera's name and the images the bundle carries.
 inline constexpr const char* kSerial = "CV0000000001";
@@ -53,7 +54,10 @@ protected:
         services.journal = [this](const std::string& line) { journal.push_back(line); };
     }
 
-    prompt::PromptOutcome Run() { return prompt::RunPrompt(services); }
+    std::vector<prompt::PromptOutcome> Run(const std::optional<std::string>& place = std::nullopt)
+    {
+        return prompt::RunPrompt(services, place);
+    }
 
     KeptChoices Kept()
     {

@@ -34,7 +34,8 @@ TEST_F(PromptWithWindow, UpdateLaterInTheWindowIsKeptAndRemindedOf)
         return Controller().exitCode();
     };
 
-    EXPECT_EQ(prompt::RunPrompt(services), prompt::PromptOutcome::WindowClosed);
+    EXPECT_EQ(prompt::RunPrompt(services, "usb-1-2"),
+              std::vector<prompt::PromptOutcome>{prompt::PromptOutcome::WindowClosed});
     EXPECT_TRUE(terminated);
     const KeptChoices kept = prompt::ReadKeptChoices(services.choicesFile, [](const std::string&) {});
     EXPECT_EQ(kept, (KeptChoices{{kSerial, Later(now + 24h)}}));

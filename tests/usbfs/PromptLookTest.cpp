@@ -17,7 +17,7 @@ using prompt::PromptOutcome;
 
 class PromptLook : public UsbfsTest {
 protected:
-    PromptOutcome Run()
+    std::vector<PromptOutcome> Run(const std::optional<std::string>& place = std::nullopt)
     {
         prompt::PromptServices services;
         services.switchFile = runtime / "prompt.conf";
@@ -31,7 +31,7 @@ protected:
         };
         services.remindAt = [](prompt::WallTime) {};
         services.journal = [this](const std::string& line) { journal.push_back(line); };
-        return prompt::RunPrompt(services);
+        return prompt::RunPrompt(services, place);
     }
 
     int windowsOpened = 0;
@@ -43,10 +43,12 @@ TEST_F(PromptLook, ReadsTheVersionsThroughTheVideoNodeWithTheDriverBound)
     environment.Unset("CORVA_USB_BACKEND");
     auto& camera = Add();
 
-    EXPECT_EQ(Run(), PromptOutcome::WindowClosed);
+    // At the place the kernel names the camera, as its plug-in hands it over.
+    EXPECT_EQ(Run("usb-1-1"), std::vector<PromptOutcome>{PromptOutcome::WindowClosed});
     EXPECT_EQ(windowsOpened, 1);
     ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal.front(), "Offering the update of CV0000000001 (video 2.5.4660 -> 2.6.5012, eeprom 1.5 -> 1.6).");
+    EXPECT_EQ(journal.front(),
+              "Offering the update of CV0000000001 at usb-1-1 (video 2.5.4660 -> 2.6.5012, eeprom 1.5 -> 1.6).");
     EXPECT_EQ(camera.DriverDetaches(), 0);
     EXPECT_EQ(camera.Driver(0), "uvcvideo");
     EXPECT_EQ(camera.Driver(1), "uvcvideo");
@@ -60,7 +62,7 @@ TEST_F(PromptLook, LeavesACameraWithoutAVideoNodeAlone)
     profile.eeprom = emulation::MakeEeprom(0xFFFF, 1, 5, 0);
     auto& camera = Add(profile);
 
-    EXPECT_EQ(Run(), PromptOutcome::NoCamera);
+    EXPECT_EQ(Run(), std::vector<PromptOutcome>{PromptOutcome::NoCamera});
     EXPECT_EQ(windowsOpened, 0);
     EXPECT_EQ(camera.DriverDetaches(), 0);
     EXPECT_NE(camera.Driver(0), "usbfs");
