@@ -52,6 +52,20 @@ std::vector<CameraLook> Look(const PromptServices& services, const std::optional
     return LookAtCameras(place);
 }
 
+// There is one reminder for all cameras: it goes off at the first time a
+// camera was put off until, and looks at every camera then.
+void RemindOfTheFirst(const PromptServices& services, const KeptChoices& choices)
+{
+    const WallTime now = services.now();
+    std::optional<WallTime> first;
+    for (const auto& [camera, choice] : choices) {
+        if (choice.kind == KeptChoice::Kind::Later && choice.notBefore > now && (!first || choice.notBefore < *first))
+            first = choice.notBefore;
+    }
+    if (first)
+        services.remindAt(*first);
+}
+
 // The kept choice that holds the window back, said in the journal.
 std::optional<PromptOutcome> Withheld(const PromptServices& services, const CameraLook& look,
                                       const KeptChoices& choices)
@@ -69,7 +83,7 @@ std::optional<PromptOutcome> Withheld(const PromptServices& services, const Came
         services.journal("The user put off the update of " + look.camera + " until " + TimeText(choice.notBefore) +
                          ".");
         // The reminder may have gone with an earlier login.
-        services.remindAt(choice.notBefore);
+        RemindOfTheFirst(services, choices);
         return PromptOutcome::PutOff;
     }
     return std::nullopt;
@@ -97,7 +111,6 @@ std::optional<ChoiceChange> Keep(const PromptServices& services, const CameraLoo
         const WallTime notBefore = services.now() + *delay;
         services.journal("The window ended with " + code + ": the update of " + look.camera + " is put off until " +
                          TimeText(notBefore) + ".");
-        services.remindAt(notBefore);
         return set({KeptChoice::Kind::Later, {}, notBefore});
     }
     switch (*exitCode) {
@@ -141,7 +154,17 @@ PromptOutcome Offer(const PromptServices& services, const CameraLook& look)
     try {
         // Read again under the lock: another prompt may have kept a choice
         // while the window was open. What is wrong with the file was said.
-        UpdateKeptChoices(services.choicesFile, *change, [](const std::string&) {});
+        std::optional<KeptChoices> kept;
+        UpdateKeptChoices(
+            services.choicesFile,
+            [&](KeptChoices& choices) {
+                const bool changed = (*change)(choices);
+                kept = choices;
+                return changed;
+            },
+            [](const std::string&) {});
+        if (kept)
+            RemindOfTheFirst(services, *kept);
     } catch (const std::exception& error) {
         services.journal(std::string("The choice cannot be kept: ") + error.what());
         return PromptOutcome::ChoiceNotKept;

@@ -196,6 +196,9 @@ struct SeveralScene {
     std::vector<PromptOutcome> outcomes;
     std::vector<std::string> windows;
     KeptChoices after;
+    KeptChoices before;
+    // The one reminder goes off at the first time a camera was put off until.
+    std::vector<WallTime> reminders;
 };
 
 void PrintTo(const SeveralScene& scene, std::ostream* out)
@@ -209,26 +212,50 @@ const SeveralScene kSeveralScenes[] = {
      "usb-1-3",
      {PromptOutcome::WindowClosed},
      {"usb-1-3"},
-     {{"CV0000000002", kPutOffADay}}},
+     {{"CV0000000002", kPutOffADay}},
+     {},
+     {kNow + 24h}},
     {"PlugInNamedAsTheKernelDoes",
      "two-cameras",
      "usb-1-2",
      {PromptOutcome::WindowClosed},
      {"usb-1-2"},
-     {{kSerial, kPutOffADay}}},
+     {{kSerial, kPutOffADay}},
+     {},
+     {kNow + 24h}},
     {"ReminderOffersEachInTurn",
      "two-cameras",
      std::nullopt,
      {PromptOutcome::WindowClosed, PromptOutcome::WindowClosed},
      {"usb-1-2", "usb-1-3"},
-     {{kSerial, kPutOffADay}, {"CV0000000002", kPutOffADay}}},
+     {{kSerial, kPutOffADay}, {"CV0000000002", kPutOffADay}},
+     {},
+     {kNow + 24h, kNow + 24h}},
     {"ReminderSkipsTheCurrentOne",
      "two-cameras-first-current",
      std::nullopt,
      {PromptOutcome::UpToDate, PromptOutcome::WindowClosed},
      {"usb-1-3"},
-     {{"CV0000000002", kPutOffADay}}},
-    {"PlugInOfTheCurrentOne", "two-cameras-first-current", "usb-1-2", {PromptOutcome::UpToDate}, {}, {}},
+     {{"CV0000000002", kPutOffADay}},
+     {},
+     {kNow + 24h}},
+    {"PlugInOfOneWhileTheOtherIsPutOffForLess",
+     "two-cameras",
+     "usb-1-3",
+     {PromptOutcome::WindowClosed},
+     {"usb-1-3"},
+     {{kSerial, Later(kNow + 50min)}, {"CV0000000002", kPutOffADay}},
+     {{kSerial, Later(kNow + 50min)}},
+     {kNow + 50min}},
+    {"ReminderWhenOnlyOneIsDue",
+     "two-cameras",
+     std::nullopt,
+     {PromptOutcome::PutOff, PromptOutcome::WindowClosed},
+     {"usb-1-3"},
+     {{kSerial, Later(kNow + 2h)}, {"CV0000000002", kPutOffADay}},
+     {{kSerial, Later(kNow + 2h)}, {"CV0000000002", Later(kNow - 1min)}},
+     {kNow + 2h, kNow + 2h}},
+    {"PlugInOfTheCurrentOne", "two-cameras-first-current", "usb-1-2", {PromptOutcome::UpToDate}, {}, {}, {}, {}},
 };
 
 class SeveralCameras : public PromptTest, public testing::WithParamInterface<SeveralScene> {};
@@ -238,6 +265,8 @@ TEST_P(SeveralCameras, EachCameraIsOfferedOnItsOwnWithItsOwnChoice)
     const SeveralScene& scene = GetParam();
     EmulatedCameras cameras(EmulatedCameras::Shipped(scene.profile));
     now = kNow;
+    if (!scene.before.empty())
+        prompt::WriteKeptChoices(services.choicesFile, scene.before);
 
     EXPECT_EQ(Run(scene.place), scene.outcomes);
     EXPECT_EQ(windowPlaces, scene.windows);
@@ -246,6 +275,7 @@ TEST_P(SeveralCameras, EachCameraIsOfferedOnItsOwnWithItsOwnChoice)
     } else {
         EXPECT_EQ(Kept(), scene.after);
     }
+    EXPECT_EQ(reminders, scene.reminders);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SeveralCameras, testing::ValuesIn(kSeveralScenes),
