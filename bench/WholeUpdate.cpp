@@ -9,7 +9,9 @@
 // BM_ProtocolFloor/<camera>: the shipped images on a camera answering each
 // request after 1 ms; counters: the virtual time the update waited (the floor
 // of its wall-clock time), the requests the camera received and the EEPROM
-// addresses written. The cameras: "blank" (camera-outdated, whose EEPROM holds
+// addresses written, and of the floor the virtual time spent waiting for the
+// camera to come back from its restarts and reading its versions back (what
+// verifying the update adds). The cameras: "blank" (camera-outdated, whose EEPROM holds
 // little but its fields) and "minor" (camera-minor-revision, 16 bytes from
 // the image); "_every_byte" makes the camera's first EEPROM read fail, so
 // that every byte is written as when the EEPROM could not be read first.
@@ -19,6 +21,7 @@
 #include "fwupdate/ResourceImageProvider.h"
 #include "fwupdate/backend/RegisterBackend.h"
 #include "fwupdate/controller/UpdateController.h"
+#include "platform/clock/Clock.h"
 #include "platform/usb/DeviceRequest.h"
 #include "product/CameraImages.h"
 #include "support/MemoryImageProvider.h"
@@ -27,6 +30,8 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -51,15 +56,60 @@ std::string FirmwareImage(std::size_t size)
     return corvane::product::WriteFirmwareImage(layout);
 }
 
+// Times, by the run's own log lines, the waits for the camera to come back
+// from a restart before a task, and the verification (its wait and the
+// versions read back) until the next pass or the end of the run.
+class CameraWaitTimer final : public corvane::util::ILogProvider {
+public:
+    void Log(corvane::util::LogLevel, const std::string& message) override
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = corvane::platform::Now();
+        if (message.starts_with("Verifying the update")) {
+            verifying_ = now;
+            waiting_.reset();
+        } else if (message.starts_with("The camera is back in normal mode")) {
+            Close(verifying_, now);
+        } else if (!verifying_ && message.starts_with("Waiting up to ")) {
+            waiting_ = now;
+        } else if (message.starts_with("The camera is back after")) {
+            Close(waiting_, now);
+        }
+    }
+
+    // The time timed, once the run has ended.
+    std::chrono::nanoseconds Total()
+    {
+        std::lock_guard lock(mutex_);
+        Close(verifying_, corvane::platform::Now());
+        return total_;
+    }
+
+private:
+    void Close(std::optional<corvane::platform::IClock::Duration>& start, corvane::platform::IClock::Duration now)
+    {
+        if (start)
+            total_ += now - *start;
+        start.reset();
+    }
+
+    std::mutex mutex_;
+    std::optional<corvane::platform::IClock::Duration> waiting_;
+    std::optional<corvane::platform::IClock::Duration> verifying_;
+    std::chrono::nanoseconds total_{};
+};
+
 // Registers the tasks, reads the records as the front ends do, runs the
 // update and waits for its end without taking processor time; true when it
 // succeeded.
-bool RunUpdate(std::unique_ptr<IImageProvider> firmware)
+bool RunUpdate(std::unique_ptr<IImageProvider> firmware, std::shared_ptr<CameraWaitTimer> waitTimer = nullptr)
 {
     ControllerServices services;
     services.createPnpProvider = [] { return nullptr; };
     services.checkHostPower = [] { return corvane::util::Result(true); };
     UpdateController controller(services);
+    if (waitTimer)
+        controller.GetLogger()->AddLogProvider(waitTimer);
     if (!corvane::fwupdate::backend::RegisterBackend(controller) ||
         !controller.SetTaskImageProvider("video", std::move(firmware)) ||
         !controller.SetTaskImageProvider("eeprom", std::make_unique<ResourceImageProvider>("EEPROM")))
@@ -133,7 +183,8 @@ void BM_ProtocolFloor(benchmark::State& state, const char* profileName, bool fir
         profile.faults.eepromUnreadableOnce = {0};
     for (auto _ : state) {
         corvane::bench::EmulatedBench bench(profile, true);
-        if (!RunUpdate(std::make_unique<ResourceImageProvider>("VIDEO"))) {
+        const auto waitTimer = std::make_shared<CameraWaitTimer>();
+        if (!RunUpdate(std::make_unique<ResourceImageProvider>("VIDEO"), waitTimer)) {
             state.SkipWithError("update failed");
             break;
         }
@@ -141,6 +192,7 @@ void BM_ProtocolFloor(benchmark::State& state, const char* profileName, bool fir
         state.counters["floor_s"] = std::chrono::duration<double>(bench.Slept()).count();
         state.counters["requests"] = static_cast<double>(requests.size());
         state.counters["eeprom_bytes"] = static_cast<double>(EepromBytesWritten(requests));
+        state.counters["camera_wait_s"] = std::chrono::duration<double>(waitTimer->Total()).count();
     }
 }
 BENCHMARK_CAPTURE(BM_ProtocolFloor, blank, "camera-outdated", false)->Iterations(1)->Unit(benchmark::kMillisecond);

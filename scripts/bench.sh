@@ -172,6 +172,10 @@ row("  per-MiB cost, 16 MiB over 1 MiB", f"{per_mib[16] / per_mib[1]:.2f}", "abo
 def floor_row(figure, camera):
     f = floors[camera]
     row(figure, f"{f['floor_s']:.3f} s", f"{f['requests']:.0f} requests, {f['eeprom_bytes']:.0f} EEPROM bytes written")
+    # Part of the floor, and so of the whole update: the camera's restarts
+    # waited for and its versions read back.
+    row("  of it, waiting for the camera's restarts and reading it back", f"{f['camera_wait_s']:.3f} s",
+        "(verifying the update)", f"{100 * f['camera_wait_s'] / f['floor_s']:.1f} % of the floor")
     return f["floor_s"]
 
 seed = floor_row("minor revision: seed's floor (every byte written)", "minor_every_byte")
