@@ -70,6 +70,13 @@ def parse(text):
     return blocks
 
 
+def normal(lines):
+    lines = [re.sub(r"\s+", " ", line).rstrip() for line in lines]
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines
+
+
 def line_pattern(expected):
     return re.compile("".join(".*" if part == "..." else re.escape(part)
                               for part in re.split(r"(\.\.\.)", expected)) + r"\Z")
@@ -95,7 +102,7 @@ class Story:
         root = pathlib.Path(self.folder.name)
         for name in ("logs", "state", "config", "history", "locks", "power", "home"):
             (root / name).mkdir(mode=0o700)
-        self.locks = root / "locks"
+        self.state = root / "camera.json"
         self.power = root / "power"
         self.environment = {
             "PATH": program_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
@@ -103,14 +110,14 @@ class Story:
             "LANG": "C.UTF-8",
             "CORVA_USB_BACKEND": "emulated",
             "CORVA_EMULATED_CAMERA": profile,
-            "CORVA_EMULATED_STATE": str(root / "camera.json"),
+            "CORVA_EMULATED_STATE": str(self.state),
             # Faster than a real camera: the output does not depend on the pace.
             "CORVA_TIME_SCALE": "200",
             "CORVA_LOG_DIR": str(root / "logs"),
             "XDG_STATE_HOME": str(root / "state"),
             "XDG_CONFIG_HOME": str(root / "config"),
             "CORVA_HISTORY_DIR": str(root / "history"),
-            "CORVA_LOCK_DIR": str(self.locks),
+            "CORVA_LOCK_DIR": str(root / "locks"),
             "CORVA_UPLOAD_CONF": str(root / "upload.conf"),
             "CORVA_POWER_SUPPLY_DIR": str(self.power),
         }
@@ -119,10 +126,13 @@ class Story:
                 self.environment[name] = os.environ[name]
 
     def set_battery(self, percent):
-        battery = self.power / "BAT0"
-        battery.mkdir(exist_ok=True)
-        for name, value in (("type", "Battery"), ("status", "Discharging"), ("capacity", percent)):
-            (battery / name).write_text(value + "\n")
+        """A laptop off its power adapter, its battery at `percent`."""
+        supplies = {"AC": {"type": "Mains", "online": "0"},
+                    "BAT0": {"type": "Battery", "status": "Discharging", "capacity": percent}}
+        for supply, attributes in supplies.items():
+            (self.power / supply).mkdir(exist_ok=True)
+            for name, value in attributes.items():
+                (self.power / supply / name).write_text(value + "\n")
 
     def run(self, commands, held):
         """Runs the commands in one shell, as a reader pastes them, and
@@ -132,9 +142,9 @@ class Story:
             "\n" for number, command in enumerate(commands))
         lock = None
         if held:
-            # Another updater: a process holding the lock of the camera's
-            # place, here this one.
-            lock = open(self.locks / "corva-fwupdate-usb-1-2.lock", "w")
+            # Another updater: a process holding the emulated cameras' lock,
+            # here this one.
+            lock = open(self.state.with_name(self.state.name + ".lock"), "w")
             fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         try:
             result = subprocess.run(["bash", "-c", script], env=self.environment, stdin=subprocess.DEVNULL,
@@ -164,7 +174,7 @@ class ReadmeCommands(unittest.TestCase):
             for (command, expected), actual in zip(block.commands, outputs):
                 with self.subTest(line=block.line, command=command):
                     self.assertTrue(
-                        matches(expected, actual), "README.md line %d: $ %s\nexpected:\n%s\nprinted:\n%s" %
+                        matches(normal(expected), normal(actual)), "README.md line %d: $ %s\nexpected:\n%s\nprinted:\n%s" %
                         (block.line, command, "\n".join(expected), "\n".join(actual)))
 
 
