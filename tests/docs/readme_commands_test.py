@@ -6,7 +6,8 @@ The commands are the fenced blocks of language "console": a line starting
 with "$ " is a command (a line ending with a backslash continues it), the
 lines after it until the next command are its output, stdout and stderr as
 a terminal shows them. A line "..." stands for any lines; "..." inside a line
-for any text. The blocks of one story share one camera, whose state, logs,
+for any text; a tab or a run of blanks reads as one space, and blanks at the
+end of a line and blank lines at the end of an output do not count. The blocks of one story share one camera, whose state, logs,
 locks and history live in a temporary folder; a comment before a block,
 <!-- readme-test: camera=PROFILE battery=PERCENT held -->, starts a new story
 on a fresh camera of that profile (camera-outdated before the first
