@@ -243,7 +243,8 @@ class CameraList(WindowTest):
         self.press("Down")
         wait_until(lambda: window.rows()[1] == [rows[1]] and "Update now" in window.usable_buttons(),
                    "the second camera chosen")
-        self.assertEqual(window.focused(), ("list item", rows[1]))
+        self.assertEqual(window.focused()[0], "list")
+        self.assertEqual(window.focused_row(), rows[1])
         self.capture(window)
         self.press("Return")
         wait_until(window.panel_open, "the licence")

@@ -137,6 +137,14 @@ class WindowUnderTest:
                 return (role, name)
         return None
 
+    def focused_row(self):
+        """The name of the list row that has the keyboard focus within its
+        focused list, which a screen reader reads."""
+        for role, name, node in self.showing():
+            if role == "list item" and self.has_state(node, "FOCUSED"):
+                return name
+        return None
+
     def texts(self):
         return [name for role, name, node in self.showing() if role == "label" and name]
 
