@@ -23,13 +23,18 @@ bool CameraPicker::Refresh()
 {
     std::vector<fwupdate::clifrontend::CameraFound> found;
     {
-        // Every camera, whichever is chosen.
+        // Every camera, whichever is chosen; a camera alone is shown by the
+        // engine itself, as it always was, and not opened here.
         const usb::ThreadHostScope everyCamera(every_);
-        found = fwupdate::clifrontend::SurveyCameras();
+        found = fwupdate::clifrontend::SurveyCameras(false);
+        if (found.size() > 1)
+            found = fwupdate::clifrontend::SurveyCameras();
     }
     cameras_.clear();
     for (const auto& camera : found)
-        cameras_.push_back({camera, read_(std::make_shared<usb::PlaceHost>(every_, camera.locationId))});
+        cameras_.push_back({camera, found.size() > 1
+                                        ? read_(std::make_shared<usb::PlaceHost>(every_, camera.locationId))
+                                        : CameraVersions{}});
     const bool gone = chosen_ && std::none_of(cameras_.begin(), cameras_.end(), [this](const PickableCamera& camera) {
                           return camera.found.locationId == *chosen_;
                       });

@@ -32,8 +32,9 @@ public:
     CameraPicker(const CameraPicker&) = delete;
     CameraPicker& operator=(const CameraPicker&) = delete;
 
-    // Reads the attached cameras and their versions again; a chosen camera
-    // no longer attached is unchosen. True when the choice changed.
+    // Reads the attached cameras again, and their versions when there are
+    // several; a chosen camera no longer attached is unchosen. True when the
+    // choice changed.
     bool Refresh();
 
     const std::vector<PickableCamera>& Cameras() const { return cameras_; }
