@@ -451,5 +451,33 @@ The log of this run is kept on this computer at %2. You can change your answer a
         <source>The log of this run could not be written to %1.</source>
         <translation>The log of this run could not be written to %1.</translation>
     </message>
+    <message id="CameraListLabel">
+        <source>Several cameras are attached. Choose the one to update:</source>
+        <translation>Several cameras are attached. Choose the one to update:</translation>
+    </message>
+    <message id="NoCameraChosen">
+        <source>No camera chosen yet.</source>
+        <translation>No camera chosen yet.</translation>
+    </message>
+    <message id="CameraRowName">
+        <source>%1 at %2</source>
+        <translation>%1 at %2</translation>
+    </message>
+    <message id="CameraRowNameSerial">
+        <source>%1 at %2, serial number %3</source>
+        <translation>%1 at %2, serial number %3</translation>
+    </message>
+    <message id="CameraRowOutdated">
+        <source>Version %1, can be updated to %2</source>
+        <translation>Version %1, can be updated to %2</translation>
+    </message>
+    <message id="CameraRowCurrent">
+        <source>Version %1, up to date</source>
+        <translation>Version %1, up to date</translation>
+    </message>
+    <message id="CameraRowUnread">
+        <source>Its versions cannot be read</source>
+        <translation>Its versions cannot be read</translation>
+    </message>
 </context>
 </TS>

@@ -225,6 +225,44 @@ class WholeUpdate(WindowTest):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=session.env, check=True)
 
 
+class CameraList(WindowTest):
+    def test_arrows_choose_the_second_of_two_cameras_and_it_alone_is_updated(self):
+        window = self.open("two-cameras", time_scale="4")
+        # The list has the focus and nothing is chosen: Return updates nothing.
+        wait_until(lambda: len(window.rows()[0]) == 2 and window.focused()
+                   and window.focused()[0] in ("list", "list item"), "the list of cameras with the focus")
+        rows, chosen = window.rows()
+        self.assertEqual(chosen, [])
+        self.assertEqual(window.usable_buttons(), ["Never", "Update later"])
+        for row, (place, serial) in zip(rows, [("usb-1-2", "CV0000000001"), ("usb-1-3", "CV0000000002")]):
+            self.assertIn(f"Corva Camera at {place}, serial number {serial}", row)
+            self.assertIn("Version 1.1, can be updated to 1.2", row)
+        self.press("Return")
+        self.assertFalse(window.panel_open())
+
+        self.press("Down")
+        wait_until(lambda: window.rows()[1] == [rows[1]] and "Update now" in window.usable_buttons(),
+                   "the second camera chosen")
+        self.assertEqual(window.focused()[0], "list")
+        self.assertEqual(window.focused_row(), rows[1])
+        self.capture(window)
+        self.press("Return")
+        wait_until(window.panel_open, "the licence")
+        self.press("Return")
+        wait_until(lambda: window.usable_buttons() == ["Close"] and window.shows_text(UPDATED),
+                   "the completed page", timeout=120)
+        self.press("Return")
+        self.assertEnds(window, 0)
+        self.assertEqual(window.updates_started(), 1)
+        firmware = window.camera_firmware()
+        self.assertEqual(firmware["CV0000000002"], "2.6.5012")
+        self.assertEqual(firmware.get("CV0000000001", "2.5.4660"), "2.5.4660")
+
+    def capture(self, window):
+        box = window.box() if SERVER == "x11" else None
+        session.screenshot(os.path.join(os.environ["CORVA_SCREENSHOT_DIR"], SERVER, "en", "1-camera-list.png"), box)
+
+
 class NameAndIcon(WindowTest):
     DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "desktop",
                                  "com.corva.fwupdate.desktop")

@@ -1,6 +1,7 @@
 """The program's window on a DisplaySession, read as a screen reader reads
 it: through the accessibility bus (AT-SPI)."""
 
+import json
 import os
 import subprocess
 import tempfile
@@ -116,11 +117,32 @@ class WindowUnderTest:
     def usable_buttons(self):
         return sorted(name for name, node in self.buttons().items() if self.has_state(node, "ENABLED"))
 
+    def rows(self):
+        """The names of the list rows shown, and of those selected, in the
+        order of their places."""
+        rows = sorted((name, self.has_state(node, "SELECTED")) for role, name, node in self.showing()
+                      if role == "list item")
+        return [name for name, _ in rows], [name for name, selected in rows if selected]
+
+    def camera_firmware(self):
+        """The firmware of each emulated camera by serial number, as its
+        state file keeps it."""
+        with open(os.path.join(self.work, "camera-state.json")) as state:
+            return {serial: camera["firmwareVersion"] for serial, camera in json.load(state)["cameras"].items()}
+
     def focused(self):
         """The role and name of the node that has the keyboard focus."""
         for role, name, node in self.showing():
             if self.has_state(node, "FOCUSED"):
                 return (role, name)
+        return None
+
+    def focused_row(self):
+        """The name of the list row that has the keyboard focus within its
+        focused list, which a screen reader reads."""
+        for role, name, node in self.showing():
+            if role == "list item" and self.has_state(node, "FOCUSED"):
+                return name
         return None
 
     def texts(self):

@@ -1,5 +1,6 @@
 #include "Frontends/common/CorvaWindowController.h"
 
+#include "Frontends/common/CameraPicker.h"
 #include "Frontends/common/CorvaWindow.h"
 #include "Frontends/common/DelayedCalls.h"
 #include "Frontends/common/Models/CorvaDelegation.h"
@@ -70,6 +71,9 @@ void CorvaWindowController::initializeApplicationControllers()
 
     if (!implementation_)
         implementation_ = std::make_unique<CorvaImpl>(logFile_.toStdString(), version.toStdString(), false);
+    cameraPicker_ = std::make_unique<CameraPicker>([this](std::shared_ptr<platform::usb::IUsbHost> host) {
+        return implementation_->ReadCameraVersions(std::move(host));
+    });
     corvaDelegation_ = std::make_shared<CorvaDelegation>();
     implementation_->setDelegate(corvaDelegation_);
     corvaDelegation_->setDelegate(this);

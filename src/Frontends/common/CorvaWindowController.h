@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,7 @@ class QLabel;
 
 namespace corvane::frontend {
 
+class CameraPicker;
 class CorvaDelegation;
 class CorvaImpl;
 class CorvaWindow;
@@ -172,6 +174,18 @@ private:
     const UploadConsent& uploadConsent() const;
     void onStopMirrorcastVersionQueryTimerFire();
 
+    // The list of cameras on page 1 when several are attached.
+    void setupCameraList();
+    // Reads the cameras again and fills the list; the engine follows a
+    // choice that was lost with its camera.
+    void showCameraList();
+    // Several cameras attached and none chosen: nothing can be updated.
+    bool awaitingCameraChoice() const;
+    void chooseCamera(std::optional<std::uint32_t> locationId);
+    void onOtherCamerasChanged();
+    // A new controller over the process's host as it is now.
+    void restartEngine();
+
     // The update and its progress.
     // False when the update was refused before it began.
     bool checkAndPerformUpdate();
@@ -203,6 +217,7 @@ private:
 
     CorvaWindow* window_;
     std::unique_ptr<CorvaImpl> implementation_;
+    std::unique_ptr<CameraPicker> cameraPicker_;
     std::shared_ptr<CorvaDelegation> corvaDelegation_;
     NamedTimers* timers_;
     DelayedCalls* delayedCalls_;

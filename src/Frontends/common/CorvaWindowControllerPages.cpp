@@ -10,6 +10,7 @@
 #include "ui_CorvaWindow.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 
 namespace corvane::frontend {
@@ -28,6 +29,9 @@ void SetButton(QAbstractButton* button, const char* key, int tag)
 
 void CorvaWindowController::gotoView(int view)
 {
+    // The cameras are chosen on page 1 alone.
+    if (view != StartPage)
+        window_->ui().cameraPicker->hide();
     switch (view) {
     case StartPage:
         gotoStartPageView();
@@ -76,18 +80,28 @@ void CorvaWindowController::gotoStartPageView()
     showUpdateOptionView(false);
     setupButtons();
     showProgressPanel(false);
+    showCameraList();
 
-    const bool connected = implementation_->HasConnectedDevices();
+    // Several cameras and none chosen: the list tells their versions, and
+    // nothing can be updated until one is chosen.
+    const bool choosing = awaitingCameraChoice();
+    const bool connected = choosing || implementation_->HasConnectedDevices();
     for (QPushButton* button : {ui.neverButton, ui.laterButton, ui.nowButton})
-        button->setEnabled(connected);
-    ui.currentVersionView->setVisible(connected);
-    ui.currentVersionCaption->setVisible(connected);
-    ui.targetVersionField->setVisible(connected);
-    ui.targetVersionCaption->setVisible(connected);
-    ui.updateNote->setVisible(connected);
+        button->setEnabled(connected && !(choosing && button == ui.nowButton));
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{ui.currentVersionView, ui.currentVersionCaption, ui.targetVersionField,
+                                         ui.targetVersionCaption, ui.updateNote})
+        field->setVisible(connected && !choosing);
 
     if (!connected) {
         ui.deviceNameField->setText(Text("IDS_DEVICE_NOT_FOUND"));
+        return;
+    }
+    if (choosing) {
+        ui.deviceNameField->setText(Text("NoCameraChosen"));
+        showPageButtons(true);
+        if (QWidget* focused = window_->focusWidget(); !focused || !focused->isVisible() || !focused->isEnabled())
+            ui.cameraList->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!implementation_->HasEnabledTasks()) {
@@ -205,7 +219,8 @@ void CorvaWindowController::gotoUpdateFailedView()
 void CorvaWindowController::setUiEnabled()
 {
     auto* controller = implementation_->controller();
-    window_->ui().nowButton->setEnabled(implementation_->HasConnectedDevices() && controller && controller->IsIdle());
+    window_->ui().nowButton->setEnabled(!awaitingCameraChoice() && implementation_->HasConnectedDevices() &&
+                                        controller && controller->IsIdle());
 }
 
 // The update-later options take the place of the update note.

@@ -101,6 +101,7 @@ void CorvaWindowController::setupViews()
         connect(label, &QLabel::linkActivated, this, &CorvaWindowController::handleLink);
 
     setupButtons();
+    setupCameraList();
     setupUploadOption();
     setupAccessibility();
 }

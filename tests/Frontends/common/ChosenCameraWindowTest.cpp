@@ -26,6 +26,7 @@ TEST_P(ChosenCamera, TheSecondOfTwoIsUpdatedAndTheFirstLeftAlone)
     Open("two-cameras");
     auto& ui = Ui();
     EXPECT_EQ(Shown(ui.deviceNameField), "Corva Camera");
+    EXPECT_FALSE(ui.cameraPicker->isVisible()) << "the other camera is not there to choose";
     EXPECT_TRUE(ui.nowButton->isEnabled());
     Screenshot(std::string("chosen-camera-1-start"));
 

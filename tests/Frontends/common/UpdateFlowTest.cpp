@@ -307,6 +307,9 @@ struct RefusalCase {
     const char* profile;
     bool lowBattery;
     int errorCode;
+    // The second camera of the profile arrives while the licence is open,
+    // after the page offered the first alone: none was chosen.
+    bool secondArrivesDuringLicence = false;
 };
 
 class RefusedStart : public WindowTest, public testing::WithParamInterface<RefusalCase> {};
@@ -317,8 +320,21 @@ TEST_P(RefusedStart, ShowsItsCauseOnTheFailurePage)
         UseLowBattery();
     Open(GetParam().profile);
     auto& ui = Ui();
+    const auto settle = [this] {
+        ASSERT_TRUE(WaitFor([this] { return !Controller().delayedCalls().Pending().empty(); }));
+        RunDelayedCalls();
+    };
+    if (GetParam().secondArrivesDuringLicence) {
+        cameras->Camera(1).Unplug();
+        settle();
+    }
 
     ASSERT_TRUE(Click(ui.nowButton));
+    if (GetParam().secondArrivesDuringLicence) {
+        cameras->Camera(1).Plug();
+        settle();
+        ASSERT_TRUE(ui.alertPanel->isVisible());
+    }
     ASSERT_TRUE(Click(ui.alertOkButton));
     ProcessEvents();
     EXPECT_EQ(Controller().currentView(), CorvaWindowController::UpdateFailed);
@@ -341,7 +357,7 @@ TEST_P(RefusedStart, ShowsItsCauseOnTheFailurePage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, RefusedStart,
-                         testing::Values(RefusalCase{"TwoCameras", "two-cameras", false, 131},
+                         testing::Values(RefusalCase{"TwoCameras", "two-cameras", false, 131, true},
                                          RefusalCase{"LowBattery", "camera-outdated", true, 223}),
                          [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 

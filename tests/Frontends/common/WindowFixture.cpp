@@ -215,6 +215,7 @@ Widget* Named(const QWidget& window, const char* name)
 
 WindowWidgets::WindowWidgets(const QWidget& window)
     : CORVA_FIND(QWidget, mainView), CORVA_FIND(QLabel, logoView), CORVA_FIND(QLabel, titleLabel),
+      CORVA_FIND(QWidget, cameraPicker), CORVA_FIND(QLabel, cameraListCaption), CORVA_FIND(QListWidget, cameraList),
       CORVA_FIND(QLabel, deviceNameField), CORVA_FIND(QLabel, currentVersionView),
       CORVA_FIND(QLabel, targetVersionField), CORVA_FIND(QLabel, updateNote), CORVA_FIND(QLabel, logFileNotice),
       CORVA_FIND(QGroupBox, updateOptionView), CORVA_FIND(QRadioButton, oneHourOption),

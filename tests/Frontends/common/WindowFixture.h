@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -73,6 +74,9 @@ struct WindowWidgets {
     QWidget* mainView;
     QLabel* logoView;
     QLabel* titleLabel;
+    QWidget* cameraPicker;
+    QLabel* cameraListCaption;
+    QListWidget* cameraList;
     QLabel* deviceNameField;
     QLabel* currentVersionView;
     QLabel* targetVersionField;

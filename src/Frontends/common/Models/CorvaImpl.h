@@ -15,6 +15,10 @@
 
 class QObject;
 
+namespace corvane::platform::usb {
+class IUsbHost;
+}
+
 namespace corvane::frontend {
 
 class CorvaDelegation;
@@ -35,6 +39,18 @@ struct ExtraTaskInfoDetails {
 struct TaskInfoDetails {
     using Entry = std::tuple<fwupdate::DeviceInfo, fwupdate::ImageInfo, ExtraTaskInfoDetails>;
     std::map<std::string, Entry> TaskInfo_;
+};
+
+// What the tasks find on one camera, read apart from the model's controller.
+struct CameraVersions {
+    // The camera's name as the first task that reads it gives it; empty when
+    // no task could read the camera.
+    std::string name;
+    // By task id: the version the camera reports, and its image's version.
+    std::map<std::string, std::string> device;
+    std::map<std::string, std::string> image;
+    // Whether any task's image is due on the camera.
+    bool updateDue = false;
 };
 
 // An application that may hold the camera while it runs.
@@ -124,6 +140,11 @@ public:
     void ListEnabledTasks();
     // The text of the window's information panel.
     std::string getVersionInfo();
+
+    // The versions of the one camera `host` holds, read on the calling
+    // thread by a controller of their own against this model's images; the
+    // model's controller is left as it is.
+    CameraVersions ReadCameraVersions(std::shared_ptr<platform::usb::IUsbHost> host) const;
 
     // The controller, for the window's progress poll and result; null before
     // InitializeController.
