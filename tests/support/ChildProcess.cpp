@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,21 +23,37 @@ constexpr int kStartTimeoutMs = 30000;
 ChildProcess::ChildProcess(const std::vector<std::string>& argv)
 {
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+    int execFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0 || pipe2(execFds, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot create a pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     std::vector<char*> args;
     for (const auto& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    const int error = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        // Killed with the test process, also when it crashes: a program left
+        // behind would keep the test runner's output open, and it waiting.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        execvp(args[0], args.data());
+        const int error = errno;
+        (void)!write(execFds[1], &error, sizeof error);
+        _exit(127);
+    }
     close(pipeFds[1]);
+    close(execFds[1]);
     output_ = pipeFds[0];
-    if (error != 0) {
-        close(output_);
+    int error = pid_ < 0 ? errno : 0;
+    if (pid_ > 0) {
+        while (read(execFds[0], &error, sizeof error) < 0 && errno == EINTR) {}
+    }
+    close(execFds[0]);
+    if (pid_ < 0 || error != 0) {
+        Stop();
         throw std::runtime_error("cannot start " + argv[0]);
     }
 }
