@@ -126,8 +126,7 @@ std::vector<CameraLook> LookAtCameras(const std::optional<std::string>& place)
         look.camera = util::EscapedText(CameraName(attached));
         if (!alone->Refused())
             ReadVersions(look);
-        if (alone->Refused())
-            look.found = CameraLook::Found::HeldElsewhere;
+        look.heldElsewhere = alone->Refused();
         looks.push_back(std::move(look));
     }
     return looks;

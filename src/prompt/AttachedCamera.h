@@ -8,12 +8,8 @@ namespace corvane::prompt {
 
 // The camera as the prompt saw it through the process's USB host.
 struct CameraLook {
-    enum class Found {
-        // Another updater holds it; it was not read.
-        HeldElsewhere,
-        Read,
-    };
-    Found found = Found::Read;
+    // Another updater holds it; its versions were not read.
+    bool heldElsewhere = false;
     // Its serial number, or its USB place when it names none (recovery mode).
     std::string camera;
     // Where it is plugged in, as the window's --camera takes it: "usb-1-4.2".

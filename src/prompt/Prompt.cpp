@@ -132,7 +132,7 @@ std::optional<ChoiceChange> Keep(const PromptServices& services, const CameraLoo
 
 PromptOutcome Offer(const PromptServices& services, const CameraLook& look)
 {
-    if (look.found == CameraLook::Found::HeldElsewhere) {
+    if (look.heldElsewhere) {
         services.journal("The camera " + look.camera + " is in use by another updater.");
         return PromptOutcome::CameraBusy;
     }

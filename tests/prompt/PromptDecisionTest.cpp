@@ -1,7 +1,12 @@
 // Whether a plug-in opens the window, and what is kept afterwards.
+#include "emulation/CameraStateFile.h"
+#include "emulation/EmulatedUsbHost.h"
 #include "prompt/PromptFixture.h"
 
+#include <gmock/gmock.h>
+
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 namespace corvane::test {
@@ -280,6 +285,26 @@ TEST_P(SeveralCameras, EachCameraIsOfferedOnItsOwnWithItsOwnChoice)
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SeveralCameras, testing::ValuesIn(kSeveralScenes),
                          [](const testing::TestParamInfo<SeveralScene>& info) { return info.param.name; });
+
+// Each camera is looked at on its own: the refusal of one is its own.
+TEST_F(PromptTest, CamerasHeldByAnotherUpdaterAreNotOffered)
+{
+    EmulatedCameras clock(EmulatedCameras::Shipped("no-camera"));
+    const auto hostOnTheStateFile = [this] {
+        std::vector<std::shared_ptr<VirtualCamera>> cameras;
+        for (auto& profile : EmulatedCameras::Shipped("two-cameras"))
+            cameras.push_back(std::make_shared<VirtualCamera>(std::move(profile)));
+        return std::make_shared<emulation::EmulatedUsbHost>(std::move(cameras),
+                                                            emulation::CameraStateFile(dir / "camera.json"));
+    };
+    const auto otherUpdater = hostOnTheStateFile();
+    services.usbHost = hostOnTheStateFile;
+
+    EXPECT_EQ(Run(), (Outcomes{PromptOutcome::CameraBusy, PromptOutcome::CameraBusy}));
+    EXPECT_EQ(windowsOpened, 0);
+    ASSERT_EQ(journal.size(), 2u) << JournalText();
+    EXPECT_THAT(journal, testing::Each(testing::HasSubstr("is in use by another updater.")));
+}
 
 TEST_F(PromptTest, APlugInAtAPlaceWithoutACameraIsQuiet)
 {
