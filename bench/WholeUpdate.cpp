@@ -11,9 +11,9 @@
 // of its wall-clock time), the requests the camera received and the EEPROM
 // addresses written, and of the floor the virtual time spent waiting for the
 // camera to come back from its restarts and reading its versions back (what
-// verifying the update adds). The cameras: "blank" (camera-outdated, whose EEPROM holds
-// little but its fields) and "minor" (camera-minor-revision, 16 bytes from
-// the image); "_every_byte" makes the camera's first EEPROM read fail, so
+// verifying the update adds). The cameras: "blank" (camera-outdated, whose
+// EEPROM holds little but its fields) and "minor" (camera-minor-revision, 16
+// bytes from the image); "_every_byte" makes the camera's first EEPROM read fail, so
 // that every byte is written as when the EEPROM could not be read first.
 #include "EmulatedBench.h"
 #include "emulation/CameraDescriptors.h"
